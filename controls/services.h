@@ -1,0 +1,74 @@
+#pragma once
+
+// What the logic needs of the desktop: timers and a clock, the message pump, modal windows,
+// message boxes, the beep and a text viewer. One implementation on Qt (ui/), one on virtual time
+// for tests (controls/testing/).
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tablo::controls {
+
+class Services;
+class Window;
+
+// A periodic timer whose ticks arrive through the message pump, as a window's timer does.
+class Timer {
+ public:
+  Timer(Services& services, std::chrono::milliseconds interval, bool enabled);
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  std::chrono::milliseconds interval() const { return interval_; }
+  void set_interval(std::chrono::milliseconds interval);
+  bool enabled() const { return enabled_; }
+  // Enabling a stopped timer starts a fresh period; enabling a running one changes nothing.
+  void set_enabled(bool enabled);
+
+  // Called by the services when a period has passed; runs on_tick if the timer is enabled.
+  void fire();
+
+  std::function<void()> on_tick;
+
+ private:
+  Services& services_;
+  std::chrono::milliseconds interval_;
+  bool enabled_;
+};
+
+class Services {
+ public:
+  virtual ~Services() = default;
+
+  // The message pump: lets timers tick and the operator act, then returns.
+  virtual void process_events() = 0;
+  // The PC's wall clock.
+  virtual std::chrono::system_clock::time_point now() const = 0;
+
+  // Shows the window modally; returns when it has been hidden.
+  virtual void show_modal(Window& window) = 0;
+  // A message box of the error type with one OK button.
+  virtual void error_box(std::string_view text) = 0;
+  // The program's standard error box, for failures that stop an operation (file errors).
+  virtual void standard_error(std::string_view text) = 0;
+  virtual void beep() = 0;
+  // Opens the file in the desktop's text viewer and returns without waiting for it.
+  virtual void open_in_viewer(const std::filesystem::path& file) = 0;
+
+  // Runs an operator's action; a failure it raises is shown in the standard error box, as the
+  // toolkit does for an event handler.
+  void run_guarded(const std::function<void()>& action);
+
+ protected:
+  friend class Timer;
+  virtual void timer_added(Timer& timer) = 0;
+  virtual void timer_changed(Timer& timer) = 0;
+  virtual void timer_removed(Timer& timer) = 0;
+};
+
+}  // namespace tablo::controls

@@ -1,0 +1,72 @@
+#include "controls/testing/virtual_services.h"
+
+#include <algorithm>
+
+namespace tablo::controls::testing {
+
+VirtualServices::VirtualServices() = default;
+VirtualServices::~VirtualServices() = default;
+
+void VirtualServices::process_events() {
+  ++pumps;
+  const auto now = clock_.now();
+  // A tick may create, stop or start timers; walk a copy and re-check each one.
+  const auto timers = order_;
+  for (Timer* timer : timers) {
+    auto due = due_.find(timer);
+    if (due == due_.end() || due->second > now) continue;
+    due->second = now + timer->interval();
+    timer->fire();
+  }
+  if (on_process_events) on_process_events();
+}
+
+std::chrono::system_clock::time_point VirtualServices::now() const {
+  return wall_origin + std::chrono::duration_cast<std::chrono::system_clock::duration>(clock_.now());
+}
+
+void VirtualServices::show_modal(Window& window) {
+  modal_windows.push_back(window.caption());
+  window.show();
+  if (on_modal) {
+    on_modal(window);
+  }
+  window.hide();
+}
+
+void VirtualServices::error_box(std::string_view text) { error_boxes.emplace_back(text); }
+
+void VirtualServices::standard_error(std::string_view text) { standard_errors.emplace_back(text); }
+
+void VirtualServices::beep() { ++beeps; }
+
+void VirtualServices::open_in_viewer(const std::filesystem::path& file) { viewer_files.push_back(file); }
+
+void VirtualServices::run_for(std::chrono::milliseconds duration) {
+  const auto end = clock_.now() + duration;
+  while (clock_.now() < end) {
+    clock_.advance(std::chrono::milliseconds(1));
+    process_events();
+  }
+}
+
+void VirtualServices::timer_added(Timer& timer) {
+  order_.push_back(&timer);
+  timer_changed(timer);
+}
+
+void VirtualServices::timer_changed(Timer& timer) {
+  if (timer.enabled() && timer.interval().count() > 0) {
+    // A fresh period starts whenever a timer is enabled or its interval changes.
+    due_[&timer] = clock_.now() + timer.interval();
+  } else {
+    due_.erase(&timer);
+  }
+}
+
+void VirtualServices::timer_removed(Timer& timer) {
+  due_.erase(&timer);
+  std::erase(order_, &timer);
+}
+
+}  // namespace tablo::controls::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "controls/controls.h"
+#include "controls/services.h"
+#include "controls/testing/virtual_clock.h"
+
+namespace tablo::controls::testing {
+
+// Services on virtual time: timers tick when the clock has moved past their period, and every
+// dialog, box, beep and viewer call is recorded instead of shown.
+class VirtualServices : public Services {
+ public:
+  VirtualServices();
+  ~VirtualServices() override;
+
+  VirtualClock& clock() { return clock_; }
+
+  // Fires every enabled timer whose period has passed (each at most once per call, as a
+  // message queue coalesces timer messages), then runs on_process_events.
+  void process_events() override;
+  std::chrono::system_clock::time_point now() const override;
+  void show_modal(Window& window) override;
+  void error_box(std::string_view text) override;
+  void standard_error(std::string_view text) override;
+  void beep() override;
+  void open_in_viewer(const std::filesystem::path& file) override;
+
+  // Moves the clock on in 1 ms steps, pumping after each.
+  void run_for(std::chrono::milliseconds duration);
+
+  // What the program showed, in order.
+  std::vector<std::string> modal_windows;  // captions
+  std::vector<std::string> error_boxes;
+  std::vector<std::string> standard_errors;
+  std::vector<std::filesystem::path> viewer_files;
+  int beeps = 0;
+  int pumps = 0;
+
+  // Runs inside every pump, after the timers: a test's operator acting mid-operation.
+  std::function<void()> on_process_events;
+  // Runs while a window is shown modally; by default the window is simply closed again.
+  std::function<void(Window&)> on_modal;
+  // The wall-clock time at virtual time zero.
+  std::chrono::system_clock::time_point wall_origin{};
+
+ protected:
+  void timer_added(Timer& timer) override;
+  void timer_changed(Timer& timer) override;
+  void timer_removed(Timer& timer) override;
+
+ private:
+  VirtualClock clock_;
+  std::map<Timer*, VirtualClock::duration> due_;  // enabled timers and when they tick next
+  std::vector<Timer*> order_;                     // creation order, so ticks are deterministic
+};
+
+}  // namespace tablo::controls::testing

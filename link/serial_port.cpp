@@ -1,0 +1,38 @@
+#include "link/serial_port.h"
+
+#include <charconv>
+#include <limits>
+
+namespace tablo::link {
+
+Parity parity_from_text(std::string_view text) {
+  if (text == "Odd") return Parity::Odd;
+  if (text == "Even") return Parity::Even;
+  if (text == "Mark") return Parity::Mark;
+  if (text == "Space") return Parity::Space;
+  return Parity::None;
+}
+
+std::uint32_t baud_from_text(std::string_view text) {
+  std::uint32_t baud = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [end, error] = std::from_chars(first, last, baud);
+  if (text.empty() || error != std::errc{} || end != last || baud == 0) {
+    throw LineSettingsError("'" + std::string(text) + "' is not a valid baud rate");
+  }
+  return baud;
+}
+
+PortHandle Open_Port(SerialPorts& ports, std::string_view name, std::string_view baud,
+                     std::string_view parity) {
+  const std::uint32_t rate = baud_from_text(baud);
+  return ports.open(name, rate, parity_from_text(parity));
+}
+
+void Close_Port(SerialPorts& ports, PortHandle& handle) {
+  if (is_open(handle)) ports.close(handle);
+  handle = kNoPort;
+}
+
+}  // namespace tablo::link

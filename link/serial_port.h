@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tablo::link {
+
+// The handle of a serial port as the main window holds it: 0 when nothing is held,
+// -1 after a failed open, any other value for an open port.
+using PortHandle = std::intptr_t;
+inline constexpr PortHandle kNoPort = 0;
+inline constexpr PortHandle kFailedPort = -1;
+
+inline bool is_open(PortHandle handle) { return handle != kNoPort && handle != kFailedPort; }
+
+enum class Parity {
+  None = 0,
+  Odd = 1,
+  Even = 2,
+  Mark = 3,
+  Space = 4,
+};
+
+// "Odd", "Even", "Mark", "Space" (exact, case-sensitive); anything else is no parity.
+Parity parity_from_text(std::string_view text);
+
+// A line setting that cannot be applied, such as a baud text that is not a decimal integer.
+class LineSettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The baud text as a decimal integer; throws LineSettingsError otherwise.
+std::uint32_t baud_from_text(std::string_view text);
+
+// The operations of the serial line that the transaction and the event reader need.
+// One implementation per platform (posix/), one in-process fake for tests.
+class SerialPorts {
+ public:
+  virtual ~SerialPorts() = default;
+
+  // Opens the port exclusively with 8 data bits, 1 stop bit, the given parity, no flow control,
+  // DTR and RTS raised. Returns the handle, or kFailedPort.
+  virtual PortHandle open(std::string_view name, std::uint32_t baud, Parity parity) = 0;
+  // Lowers DTR and RTS, purges the receive buffer and releases the port.
+  virtual void close(PortHandle handle) = 0;
+
+  // On a handle that is not open these do nothing, and a read returns no byte.
+  virtual void purge_transmit(PortHandle handle) = 0;
+  virtual void purge_receive(PortHandle handle) = 0;
+  // Writes one byte; completes or gives up within about 5 s.
+  virtual bool write_byte(PortHandle handle, std::uint8_t byte) = 0;
+  // Reads at most one byte; returns within about 1 ms when nothing waits (it must sleep, not spin,
+  // also on a port whose device has gone away).
+  virtual std::optional<std::uint8_t> read_byte(PortHandle handle) = 0;
+};
+
+// Opens the named port with the line settings given as text. A baud text that is not a decimal
+// integer throws LineSettingsError before anything is opened.
+PortHandle Open_Port(SerialPorts& ports, std::string_view name, std::string_view baud,
+                     std::string_view parity);
+
+// Releases the port behind the handle variable (if any) and sets the variable to 0.
+void Close_Port(SerialPorts& ports, PortHandle& handle);
+
+}  // namespace tablo::link

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "controls/controls.h"
+#include "controls/services.h"
+#include "link/line_protocol.h"
+#include "link/serial_port.h"
+
+namespace tablo::link {
+
+// The run-time link settings that the main window holds and the configuration file keeps.
+struct LinkSettings {
+  std::string port_name = "COM1";
+  std::string baud = "9600";
+  std::string parity = "None";
+  int attempts = 1;
+  int timeout_ms = 1000;  // per attempt
+  bool send_if_changed = false;
+  int auto_load_interval_ms = 5000;
+};
+
+// The controls of the windows that a transaction drives or reads.
+struct TransactionControls {
+  controls::ProgressBar& progress;           // main window ProgressBar1, 0 to 1000
+  controls::Timer& timeout_timer;            // main window Timer2, 10 ms
+  controls::Timer& auto_load_timer;          // main window Timer1
+  controls::Timer& event_timer;              // main window Timer5
+  controls::Memo& protocol_log;              // settings dialog Memo3
+  controls::StatusBar& settings_status;      // settings dialog TntStatusBar1
+  controls::StatusBar& auto_status;          // auto-controls dialog TntStatusBar1
+  const controls::CheckBox& checksum_switch;   // settings dialog CheckBox3
+  const controls::CheckBox& one_way_switch;    // settings dialog CheckBox5
+  const controls::CheckBox& auto_load_switch;  // settings dialog Auto_Load_Chb
+};
+
+// One command line out, one classified reply back, with retries and the time-out counted by the
+// main window's 10 ms timer. Runs on the user-interface thread and pumps messages between reads.
+class CommandLink {
+ public:
+  // A hand-edited configuration can hold values the settings dialog never allows; those would
+  // loop forever or time out at once.
+  static constexpr int kMinimumAttempts = 1;
+  static constexpr std::chrono::milliseconds kSmallestTimeout{500};
+  static constexpr int kProgressMaximum = 1000;
+  static constexpr int kProgressGrowthLimit = 850;
+
+  CommandLink(SerialPorts& ports, PortHandle& port_handle, const LinkSettings& settings,
+              TransactionControls controls, controls::Services& services);
+
+  // The outgoing command: the caller stores it bare, Run_Command frames it in place.
+  std::string Command_Text;
+  // The last received line that is not the echo of the command.
+  std::string Reply_Line;
+  ReplyOutcome Outcome;
+  // The line being received; the reader of unsolicited lines shares it.
+  LineAssembler Line;
+
+  void Run_Command();
+  void Receive_Reply();
+  void Write_Command();
+  // The handler of the 10 ms timer.
+  void Timeout_Tick();
+
+  SerialPorts& ports() { return ports_; }
+  PortHandle& port_handle() { return port_handle_; }
+
+ private:
+  void classify_reply();
+
+  SerialPorts& ports_;
+  PortHandle& port_handle_;
+  const LinkSettings& settings_;
+  TransactionControls controls_;
+  controls::Services& services_;
+  int attempt_timeout_ms_ = 0;
+  int elapsed_ms_ = 0;
+  bool modem_marker_ = false;
+};
+
+}  // namespace tablo::link

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tablo::sim {
+
+// Times are durations since an origin that the transport chooses (steady clock or virtual clock).
+using Time = std::chrono::nanoseconds;
+
+struct Behaviour {
+  bool echo = false;              // repeat the command line (without CR LF) before answering
+  bool silent = false;            // take commands, never answer
+  std::optional<std::string> fixed_answer;  // answer every command with this line ("ERROR", "OK")
+  bool corrupt_checksum = false;  // the READ= reply carries its checksum plus one
+  bool modem_lines = false;       // a modem clock line "+CCLK: ..." before every answer
+  bool garbage = false;           // answer with bytes that never form a line
+  bool endless_line = false;      // after a command, stream characters forever without CR LF
+  bool check_checksum = true;     // a command whose checksum is wrong is answered "ERROR"
+  std::chrono::milliseconds delay{0};         // wait before each answer
+  std::chrono::milliseconds event_period{0};  // unsolicited "EVENT " lines; 0: none
+  unsigned baud = 0;                          // pace both directions at this rate; 0: no pacing
+  std::string identity = "Roror Eviro virtual tablo";
+};
+
+// The tablo's side of the line protocol, without any transport: bytes the host wrote go in with
+// the time they were written, bytes the tablo sends come out when they are due. The virtual tablo
+// on a pseudo-terminal and the in-process fake port of the tests both drive this model.
+class TabloDevice {
+ public:
+  static constexpr std::size_t kValueCount = 10;
+  static constexpr std::size_t kControllerFieldCount = 19;
+
+  explicit TabloDevice(Behaviour behaviour = {});
+
+  Behaviour& behaviour() { return behaviour_; }
+  const Behaviour& behaviour() const { return behaviour_; }
+
+  // Bytes written by the host at `now`. With pacing they arrive one byte time apart; a command
+  // is complete when its LF has arrived, and its answer is scheduled from then (plus the delay).
+  void receive(std::string_view bytes, Time now);
+
+  // The next byte that is due by `now`, if any.
+  std::optional<std::uint8_t> next_byte(Time now);
+  // When the next byte becomes due (an endless line is always due); nothing when idle.
+  std::optional<Time> next_due() const;
+
+  // Queues one unsolicited line (CR LF is added).
+  void send_line(std::string_view line, Time now);
+  // Drops everything not yet sent.
+  void drop_output();
+
+  // The tablo's memory.
+  std::array<std::string, kValueCount>& values() { return values_; }
+  std::array<std::string, 3>& spare_fields() { return spare_fields_; }  // READ= fields 11 to 13
+  std::array<std::string, kControllerFieldCount>& controller() { return controller_; }
+
+  // Every complete line received, without CR LF, in order.
+  const std::vector<std::string>& received_lines() const { return received_lines_; }
+
+  // The sum of the byte values of `text`, as the line protocol checks it.
+  static std::uint32_t checksum(std::string_view text);
+
+ private:
+  // implementation details are the implementer's
+  Behaviour behaviour_;
+  std::array<std::string, kValueCount> values_;
+  std::array<std::string, 3> spare_fields_;
+  std::array<std::string, kControllerFieldCount> controller_;
+  std::vector<std::string> received_lines_;
+};
+
+}  // namespace tablo::sim
