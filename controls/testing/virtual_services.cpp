@@ -1,6 +1,7 @@
 #include "controls/testing/virtual_services.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace tablo::controls::testing {
 
@@ -9,6 +10,7 @@ VirtualServices::~VirtualServices() = default;
 
 void VirtualServices::process_events() {
   ++pumps;
+  if (real_origin_) clock_.advance_to(std::chrono::steady_clock::now() - *real_origin_);
   const auto now = clock_.now();
   // A tick may create, stop or start timers; walk a copy and re-check each one.
   const auto timers = order_;
@@ -42,10 +44,18 @@ void VirtualServices::beep() { ++beeps; }
 
 void VirtualServices::open_in_viewer(const std::filesystem::path& file) { viewer_files.push_back(file); }
 
+void VirtualServices::follow_real_time() {
+  real_origin_ = std::chrono::steady_clock::now() - clock_.now();
+}
+
 void VirtualServices::run_for(std::chrono::milliseconds duration) {
   const auto end = clock_.now() + duration;
   while (clock_.now() < end) {
-    clock_.advance(std::chrono::milliseconds(1));
+    if (real_origin_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      clock_.advance(std::chrono::milliseconds(1));
+    }
     process_events();
   }
 }

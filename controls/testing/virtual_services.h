@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ class VirtualServices : public Services {
   std::function<void(Window&)> on_modal;
   // The wall-clock time at virtual time zero.
   std::chrono::system_clock::time_point wall_origin{};
+  // For tests over real devices: every pump first moves the clock to the real time that passed.
+  void follow_real_time();
 
  protected:
   void timer_added(Timer& timer) override;
@@ -57,6 +60,7 @@ class VirtualServices : public Services {
 
  private:
   VirtualClock clock_;
+  std::optional<std::chrono::steady_clock::time_point> real_origin_;
   std::map<Timer*, VirtualClock::duration> due_;  // enabled timers and when they tick next
   std::vector<Timer*> order_;                     // creation order, so ticks are deterministic
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tablo::app {
+
+// A file that could not be read or written; the message names it.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Replaces the file with `contents` so that a crash, a kill or a full disk leaves either the old
+// file or the new one, never a part of it: a temporary file in the same folder is written and
+// flushed to disk, then renamed over the old one. Throws FileError with `error_message`.
+void replace_file_atomically(const std::filesystem::path& file, std::string_view contents,
+                             const std::string& error_message);
+
+// The whole file; nothing when it does not exist. Throws FileError when it exists but cannot be
+// read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& file);
+
+}  // namespace tablo::app

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "controls/testing/virtual_services.h"
+#include "link/transaction.h"
+#include "tests/support/fake_ports.h"
+#include "tools/tablo-sim/tablo_device.h"
+
+namespace tablo::link {
+namespace {
+
+using namespace std::chrono_literals;
+using controls::testing::VirtualServices;
+
+// One transaction against the virtual tablo on a fake port, on virtual time.
+class TransactionTest : public ::testing::Test {
+ protected:
+  TransactionTest() {
+    progress.set_range(0, 1000);
+    settings_status.set_panels({{}});
+    auto_status.set_panels({{}});
+    checksums.set_checked(true);
+    timeout_timer.on_tick = [this] {
+      ++ticks;
+      progress_after_tick.push_back(progress.position());
+      link.Timeout_Tick();
+    };
+    ports.attach("COM3", tablo);
+    handle = Open_Port(ports, "COM3", "9600", "None");
+  }
+
+  ReplyOutcome run(std::string command) {
+    link.Command_Text = std::move(command);
+    link.Run_Command();
+    return link.Outcome;
+  }
+
+  // Lines the tablo sends during the first pump of every attempt, after the command went out.
+  void answer_with(std::vector<std::string> lines) {
+    tablo.behaviour().silent = true;
+    services.on_process_events = [this, lines, sent = false]() mutable {
+      if (!sent) {
+        for (const auto& line : lines) tablo.send_line(line, services.clock().now());
+      }
+      sent = true;
+    };
+  }
+
+  long writes_of(const std::string& line) const {
+    return std::count(tablo.received_lines().begin(), tablo.received_lines().end(), line);
+  }
+
+  static ReplyOutcome only(bool ReplyOutcome::*flag) {
+    ReplyOutcome outcome;
+    outcome.*flag = true;
+    return outcome;
+  }
+
+  VirtualServices services;
+  sim::TabloDevice tablo;
+  testing::FakePorts ports{services.clock()};
+  PortHandle handle = kNoPort;
+  LinkSettings settings;
+  controls::ProgressBar progress{nullptr};
+  controls::Timer timeout_timer{services, 10ms, false};
+  controls::Timer auto_load_timer{services, 1000ms, false};
+  controls::Timer event_timer{services, 1000ms, true};
+  controls::Memo protocol_log{nullptr};
+  controls::StatusBar settings_status{nullptr};
+  controls::StatusBar auto_status{nullptr};
+  controls::CheckBox checksums{nullptr};
+  controls::CheckBox one_way{nullptr};
+  controls::CheckBox auto_load{nullptr};
+  CommandLink link{ports,
+                   handle,
+                   settings,
+                   {progress, timeout_timer, auto_load_timer, event_timer, protocol_log,
+                    settings_status, auto_status, checksums, one_way, auto_load},
+                   services};
+  int ticks = 0;
+  std::vector<int> progress_after_tick;
+};
+
+TEST_F(TransactionTest, IdentifiesTheTabloAndFillsTheProgressBar) {
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::Identified));
+  EXPECT_EQ(link.Reply_Line, "Roror Eviro virtual tablo");
+  EXPECT_EQ(link.Command_Text, "WHO=;299;\r\n");  // framed in place, and stays so
+  EXPECT_EQ(progress.position(), 1000);
+  EXPECT_EQ(writes_of("WHO=;299;"), 1);
+  EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"Roror Eviro virtual tablo"}));
+  EXPECT_EQ(settings_status.panel_text(0), "WHO=;299;\r\n");
+  EXPECT_EQ(auto_status.panel_text(0), "WHO=;299;\r\n");
+  EXPECT_FALSE(timeout_timer.enabled());
+}
+
+TEST_F(TransactionTest, WritesEveryByteAloneAfterPurgingTransmitThenReceive) {
+  run("WHO=");
+  const auto& log = ports.operations();
+  const std::vector<std::string> expected_start = {"purge_tx", "purge_rx"};
+  const auto purge = std::find(log.begin(), log.end(), "purge_tx");
+  ASSERT_NE(purge, log.end());
+  EXPECT_EQ(*std::next(purge), "purge_rx");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "write"), static_cast<long>(std::string("WHO=;299;\r\n").size()));
+}
+
+TEST_F(TransactionTest, ASilentTabloIsWrittenOncePerAttemptAndEachAttemptWaitsItsFullTimeOut) {
+  tablo.behaviour().silent = true;
+  settings.attempts = 3;
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(writes_of("WHO=;299;"), 3);
+  EXPECT_EQ(ticks, 3 * 101);
+}
+
+TEST_F(TransactionTest, AnAcknowledgementEndsTheTransactionAtTheFirstAttempt) {
+  settings.attempts = 3;
+  EXPECT_EQ(run("SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,"),
+            only(&ReplyOutcome::Acknowledged));
+  EXPECT_EQ(tablo.received_lines().size(), 1u);
+}
+
+TEST_F(TransactionTest, AnErrorIsRetriedLikeATimeOut) {
+  tablo.behaviour().fixed_answer = "ERROR";
+  settings.attempts = 2;
+  EXPECT_EQ(run("READ="), only(&ReplyOutcome::DataError));
+  EXPECT_EQ(writes_of("READ=;345;"), 2);
+}
+
+TEST_F(TransactionTest, TheEchoOfTheCommandIsLoggedButIsNotTheReply) {
+  tablo.behaviour().echo = true;
+  EXPECT_EQ(run("SETS=2,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"),
+            only(&ReplyOutcome::Acknowledged));
+  EXPECT_EQ(link.Reply_Line, "OK");
+  ASSERT_EQ(protocol_log.lines().size(), 2u);
+  EXPECT_EQ(protocol_log.lines()[0], link.Command_Text.substr(0, link.Command_Text.size() - 2));
+  EXPECT_EQ(protocol_log.lines()[1], "OK");
+}
+
+TEST_F(TransactionTest, AReadReplyEndsTheAttempt) {
+  EXPECT_EQ(run("READ="), only(&ReplyOutcome::DataReply));
+  EXPECT_EQ(link.Reply_Line.substr(0, 5), "READ=");
+}
+
+struct ClassificationCase {
+  const char* name;
+  std::vector<std::string> lines;
+  bool ReplyOutcome::*expected;
+};
+
+TEST_F(TransactionTest, RepliesAreClassifiedExactlyAndInOrder) {
+  const ClassificationCase cases[] = {
+      {"trailing blank", {"OK "}, &ReplyOutcome::TimedOut},
+      {"lower case", {"ok"}, &ReplyOutcome::TimedOut},
+      {"error", {"ERROR"}, &ReplyOutcome::DataError},
+      {"error lower case", {"Error"}, &ReplyOutcome::TimedOut},
+      {"read prefix", {"READX"}, &ReplyOutcome::DataReply},
+      {"too short for read", {"REA"}, &ReplyOutcome::TimedOut},
+      {"identity with more text", {"Roror Eviro LED 2.1"}, &ReplyOutcome::Identified},
+      {"identity cut short", {"Roror Evir"}, &ReplyOutcome::TimedOut},
+      {"modem clock then ok", {"+CCLK: \"26/12/12,13:22:45+04\"", "OK"}, &ReplyOutcome::TimedOut},
+      {"modem list echo then ok", {"AT+CMGL=\"ALL\"", "OK"}, &ReplyOutcome::TimedOut},
+      {"modem line then identity", {"+CCLK: 1", "Roror Eviro"}, &ReplyOutcome::TimedOut},
+      {"modem line then read", {"+CCLK: 1", "READ=1,"}, &ReplyOutcome::DataReply},
+      {"modem line then error", {"+CCLK: 1", "ERROR"}, &ReplyOutcome::DataError},
+      {"unknown line then ok", {"EVENT 7", "OK"}, &ReplyOutcome::Acknowledged},
+  };
+  for (const auto& c : cases) {
+    protocol_log.clear();
+    answer_with(c.lines);
+    EXPECT_EQ(run("WHO="), only(c.expected)) << c.name;
+    EXPECT_EQ(protocol_log.lines(), c.lines) << c.name;  // every line is logged, classified or not
+  }
+}
+
+TEST_F(TransactionTest, ALoneCrOrLfInsideALineNeitherEndsItNorEntersIt) {
+  tablo.behaviour().silent = true;
+  services.on_process_events = [this, sent = false]() mutable {
+    if (!sent) tablo.send_line("AB\rC\nOK", services.clock().now());
+    sent = true;
+  };
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"ABCOK"}));
+}
+
+TEST_F(TransactionTest, EmptyLinesAreLoggedToo) {
+  answer_with({"", "OK"});
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::Acknowledged));
+  EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"", "OK"}));
+}
+
+TEST_F(TransactionTest, OneWayLinkAcknowledgesAtOnceWithoutReading) {
+  one_way.set_checked(true);
+  EXPECT_EQ(run("SEND="), only(&ReplyOutcome::Acknowledged));
+  EXPECT_EQ(writes_of("SEND=;359;"), 1);
+  EXPECT_TRUE(protocol_log.lines().empty());
+  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(std::count(ports.operations().begin(), ports.operations().end(), "read"), 0);
+}
+
+struct ProgressCase {
+  int timeout_ms;
+  int step;
+};
+
+TEST_F(TransactionTest, ProgressStepsAndTheTimeOutTickFollowTheAttemptTimeOut) {
+  tablo.behaviour().silent = true;
+  const ProgressCase cases[] = {{500, 100}, {800, 60}, {1000, 50}, {3000, 15}, {4000, 10}, {10000, 5}};
+  for (const auto& c : cases) {
+    settings.timeout_ms = c.timeout_ms;
+    ticks = 0;
+    progress_after_tick.clear();
+    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+    EXPECT_EQ(ticks, c.timeout_ms / 10 + 1) << c.timeout_ms;
+    ASSERT_GE(progress_after_tick.size(), 2u);
+    EXPECT_EQ(progress_after_tick[1] - progress_after_tick[0], c.step) << c.timeout_ms;
+    // The bar stops growing once it reaches 850, passing it by less than one step.
+    EXPECT_GE(progress.position(), 850);
+    EXPECT_LT(progress.position(), 850 + c.step);
+  }
+}
+
+TEST_F(TransactionTest, ImpossibleAttemptsAndTimeOutsFromAHandEditedFileStillEnd) {
+  tablo.behaviour().silent = true;
+  const std::pair<int, int> cases[] = {{0, 0}, {-3, -100}};
+  for (auto [attempts, timeout_ms] : cases) {
+    settings.attempts = attempts;
+    settings.timeout_ms = timeout_ms;
+    ticks = 0;
+    const long before = writes_of("WHO=;299;");
+    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+    EXPECT_EQ(writes_of("WHO=;299;") - before, 1);
+    EXPECT_EQ(ticks, 51);  // the smallest time-out of the settings dialog, 500 ms
+  }
+}
+
+TEST_F(TransactionTest, TheEventReaderAndAutoLoadAreStoppedForTheWholeTransaction) {
+  bool reader_ran_during = false;
+  event_timer.set_enabled(false);
+  auto_load_timer.set_enabled(true);
+  services.on_process_events = [&] {
+    reader_ran_during = reader_ran_during || event_timer.enabled() || auto_load_timer.enabled();
+  };
+  tablo.behaviour().silent = true;
+  run("WHO=");
+  EXPECT_FALSE(reader_ran_during);
+  EXPECT_TRUE(event_timer.enabled());       // started again whatever it was before
+  EXPECT_FALSE(auto_load_timer.enabled());  // only while auto-load is on
+
+  auto_load.set_checked(true);
+  run("WHO=");
+  EXPECT_TRUE(auto_load_timer.enabled());
+}
+
+TEST_F(TransactionTest, ADeviceThatNeverEndsItsLineCannotGrowMemoryAndTimesOut) {
+  tablo.behaviour().endless_line = true;
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(link.Line.line().size(), LineAssembler::kMaxLineLength);
+  EXPECT_TRUE(protocol_log.lines().empty());
+}
+
+TEST_F(TransactionTest, GarbageNeverFormsALine) {
+  tablo.behaviour().garbage = true;
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_TRUE(protocol_log.lines().empty());
+}
+
+TEST_F(TransactionTest, APortThatFailedToOpenTimesOutQuietly) {
+  Close_Port(ports, handle);
+  handle = kFailedPort;
+  settings.attempts = 2;
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_TRUE(tablo.received_lines().empty());
+  EXPECT_EQ(ticks, 2 * 101);
+}
+
+TEST_F(TransactionTest, AnAdapterUnpluggedDuringTheWaitEndsTheAttemptByItsTimeOut) {
+  tablo.behaviour().delay = 300ms;
+  services.on_process_events = [this] {
+    if (services.clock().now() >= 100ms) ports.unplug("COM3");
+  };
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(ticks, 101);
+}
+
+}  // namespace
+}  // namespace tablo::link
