@@ -19,7 +19,8 @@ class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -34,7 +35,8 @@ bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = ::write(fd, data.data(), data.size());
     if (written < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(written));
@@ -49,13 +51,16 @@ void replace_file_atomically(const std::filesystem::path& file, std::string_view
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) throw FileError(error_message);
+  if (fd.get() < 0)
+    throw FileError(error_message);
 
   bool written = write_all(fd.get(), contents) && ::fsync(fd.get()) == 0;
   // Keep the permissions an existing file had.
   struct stat existing {};
-  if (written && ::stat(file.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
-  else if (written) ::fchmod(fd.get(), 0644);
+  if (written && ::stat(file.c_str(), &existing) == 0)
+    ::fchmod(fd.get(), existing.st_mode & 07777);
+  else if (written)
+    ::fchmod(fd.get(), 0644);
   written = ::close(fd.release()) == 0 && written;
   if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
     ::unlink(temporary.c_str());
@@ -63,17 +68,21 @@ void replace_file_atomically(const std::filesystem::path& file, std::string_view
   }
   // The rename itself must reach the disk too.
   Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+  if (directory.get() >= 0)
+    ::fsync(directory.get());
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return std::nullopt;
+  if (!std::filesystem::exists(file, error))
+    return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw FileError("Cannot open file \"" + file.string() + "\"");
+  if (!in)
+    throw FileError("Cannot open file \"" + file.string() + "\"");
   std::ostringstream contents;
   contents << in.rdbuf();
-  if (in.bad()) throw FileError("Read error on file \"" + file.string() + "\"");
+  if (in.bad())
+    throw FileError("Read error on file \"" + file.string() + "\"");
   return contents.str();
 }
 

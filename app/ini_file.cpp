@@ -14,7 +14,8 @@ constexpr std::size_t npos = std::string::npos;
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
-  if (first == npos) return {};
+  if (first == npos)
+    return {};
   const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
 }
@@ -47,30 +48,37 @@ std::optional<int> parse_profile_integer(std::string_view text) {
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return std::nullopt;
+  if (text.empty())
+    return std::nullopt;
   std::int64_t magnitude = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-  if (error != std::errc{} || end != text.data() + text.size() || magnitude < 0) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size() || magnitude < 0)
+    return std::nullopt;
   if (base == 16) {
     // Hexadecimal is a 32-bit pattern: 0xFFFFFFFF is -1.
-    if (magnitude > 0xFFFFFFFFLL) return std::nullopt;
+    if (magnitude > 0xFFFFFFFFLL)
+      return std::nullopt;
     return static_cast<int>(static_cast<std::uint32_t>(magnitude));
   }
   const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  if (value < INT32_MIN || value > INT32_MAX)
+    return std::nullopt;
   return static_cast<int>(value);
 }
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
   const auto contents = read_whole_file(path_);
-  if (!contents) return;
+  if (!contents)
+    return;
   std::string_view rest = *contents;
   while (!rest.empty()) {
     const auto end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     lines_.push_back(parse(std::string(line)));
-    if (end == npos) break;
+    if (end == npos)
+      break;
     rest.remove_prefix(end + 1);
   }
 }
@@ -80,34 +88,42 @@ IniFile::Line IniFile::parse(std::string text) {
   const std::string_view trimmed = trim(line.text);
   if (!trimmed.empty() && trimmed.front() == '[') {
     const auto close = trimmed.find(']');
-    if (close != npos) line.section = std::string(trim(trimmed.substr(1, close - 1)));
+    if (close != npos)
+      line.section = std::string(trim(trimmed.substr(1, close - 1)));
     return line;
   }
-  if (!trimmed.empty() && trimmed.front() == ';') return line;
+  if (!trimmed.empty() && trimmed.front() == ';')
+    return line;
   const auto equals = trimmed.find('=');
-  if (equals != npos) line.key = std::string(trim(trimmed.substr(0, equals)));
+  if (equals != npos)
+    line.key = std::string(trim(trimmed.substr(0, equals)));
   return line;
 }
 
 std::size_t IniFile::find_section(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].section && same_name(*lines_[i].section, section)) return i;
+    if (lines_[i].section && same_name(*lines_[i].section, section))
+      return i;
   }
   return npos;
 }
 
 std::size_t IniFile::find_key(std::string_view section, std::string_view key) const {
   const std::size_t header = find_section(section);
-  if (header == npos) return npos;
+  if (header == npos)
+    return npos;
   for (std::size_t i = header + 1; i < lines_.size() && !lines_[i].section; ++i) {
-    if (lines_[i].key && same_name(*lines_[i].key, key)) return i;
+    if (lines_[i].key && same_name(*lines_[i].key, key))
+      return i;
   }
   return npos;
 }
 
-std::optional<std::string> IniFile::raw_value(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniFile::raw_value(std::string_view section,
+                                              std::string_view key) const {
   const std::size_t index = find_key(section, key);
-  if (index == npos) return std::nullopt;
+  if (index == npos)
+    return std::nullopt;
   const std::string_view text = lines_[index].text;
   return std::string(unquote(trim(text.substr(text.find('=') + 1))));
 }
@@ -119,13 +135,15 @@ bool IniFile::has_key(std::string_view section, std::string_view key) const {
 std::string IniFile::read_string(std::string_view section, std::string_view key,
                                  std::string_view default_value) const {
   std::string value = raw_value(section, key).value_or(std::string(default_value));
-  if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
+  if (value.size() > kMaxValueLength)
+    value.resize(kMaxValueLength);
   return value;
 }
 
 int IniFile::read_integer(std::string_view section, std::string_view key, int default_value) const {
   const auto value = raw_value(section, key);
-  if (!value) return default_value;
+  if (!value)
+    return default_value;
   return parse_profile_integer(*value).value_or(default_value);
 }
 
@@ -147,7 +165,8 @@ void IniFile::write_string(std::string_view section, std::string_view key, std::
   // After the section's last line that is not blank, so that a blank separator stays last.
   std::size_t insert_at = header + 1;
   for (std::size_t i = header + 1; i < lines_.size() && !lines_[i].section; ++i) {
-    if (!trim(lines_[i].text).empty()) insert_at = i + 1;
+    if (!trim(lines_[i].text).empty())
+      insert_at = i + 1;
   }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), parse(std::move(text)));
 }
@@ -164,7 +183,8 @@ void IniFile::erase_section(std::string_view section) {
   // A hand-edited file may repeat a section; every copy goes.
   for (std::size_t header = find_section(section); header != npos; header = find_section(section)) {
     std::size_t end = header + 1;
-    while (end < lines_.size() && !lines_[end].section) ++end;
+    while (end < lines_.size() && !lines_[end].section)
+      ++end;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(end));
   }

@@ -10,38 +10,52 @@ namespace tablo::controls {
 // ---- Control ----
 
 Control::Control(Container* parent) : parent_(parent) {
-  if (parent_ != nullptr) parent_->children_.push_back(this);
+  if (parent_ != nullptr)
+    parent_->children_.push_back(this);
 }
 
 Control::~Control() {
-  if (parent_ != nullptr) std::erase(parent_->children_, this);
+  if (parent_ != nullptr)
+    std::erase(parent_->children_, this);
 }
 
 void Control::set_enabled(bool enabled) {
-  if (enabled_ == enabled) return;
+  if (enabled_ == enabled)
+    return;
   enabled_ = enabled;
   changed();
 }
 
 void Control::set_visible(bool visible) {
-  if (visible_ == visible) return;
+  if (visible_ == visible)
+    return;
   visible_ = visible;
   changed();
 }
 
 void Control::set_geometry(const Rect& geometry) {
-  if (geometry_ == geometry) return;
+  if (geometry_ == geometry)
+    return;
   geometry_ = geometry;
   changed();
 }
 
-void Control::set_left(int left) { set_geometry({left, geometry_.top, geometry_.width, geometry_.height}); }
-void Control::set_top(int top) { set_geometry({geometry_.left, top, geometry_.width, geometry_.height}); }
-void Control::set_width(int width) { set_geometry({geometry_.left, geometry_.top, width, geometry_.height}); }
-void Control::set_height(int height) { set_geometry({geometry_.left, geometry_.top, geometry_.width, height}); }
+void Control::set_left(int left) {
+  set_geometry({left, geometry_.top, geometry_.width, geometry_.height});
+}
+void Control::set_top(int top) {
+  set_geometry({geometry_.left, top, geometry_.width, geometry_.height});
+}
+void Control::set_width(int width) {
+  set_geometry({geometry_.left, geometry_.top, width, geometry_.height});
+}
+void Control::set_height(int height) {
+  set_geometry({geometry_.left, geometry_.top, geometry_.width, height});
+}
 
 void Control::set_font(const Font& font) {
-  if (font_ == font) return;
+  if (font_ == font)
+    return;
   font_ = font;
   changed();
 }
@@ -60,19 +74,22 @@ void Control::changed() {
   // An observer may remove itself while it runs.
   const auto observers = observers_;
   for (const auto& [id, observer] : observers) {
-    if (observer) observer();
+    if (observer)
+      observer();
   }
 }
 
 namespace {
 
 void run(const Handler& handler) {
-  if (handler) handler();
+  if (handler)
+    handler();
 }
 
 template <typename T>
 bool assign(T& field, T value) {
-  if (field == value) return false;
+  if (field == value)
+    return false;
   field = std::move(value);
   return true;
 }
@@ -82,41 +99,49 @@ bool assign(T& field, T value) {
 // ---- Simple captions ----
 
 void Panel::set_caption(std::string caption) {
-  if (assign(caption_, std::move(caption))) changed();
+  if (assign(caption_, std::move(caption)))
+    changed();
 }
 
 void Panel::set_framed(bool framed) {
-  if (assign(framed_, framed)) changed();
+  if (assign(framed_, framed))
+    changed();
 }
 
 void Label::set_caption(std::string caption) {
-  if (assign(caption_, std::move(caption))) changed();
+  if (assign(caption_, std::move(caption)))
+    changed();
 }
 
 void Button::set_caption(std::string caption) {
-  if (assign(caption_, std::move(caption))) changed();
+  if (assign(caption_, std::move(caption)))
+    changed();
 }
 
 void Button::click() {
-  if (!enabled() || !visible()) return;
+  if (!enabled() || !visible())
+    return;
   run(on_click);
 }
 
 // ---- Edit ----
 
 void Edit::set_text(std::string text) {
-  if (!assign(text_, std::move(text))) return;
+  if (!assign(text_, std::move(text)))
+    return;
   caret_ = std::clamp(caret_, 0, static_cast<int>(text_.size()));
   changed();
   run(on_change);
 }
 
 void Edit::set_caret(int caret) {
-  if (assign(caret_, std::clamp(caret, 0, static_cast<int>(text_.size())))) changed();
+  if (assign(caret_, std::clamp(caret, 0, static_cast<int>(text_.size()))))
+    changed();
 }
 
 void Edit::set_color(Color color) {
-  if (assign(color_, color)) changed();
+  if (assign(color_, color))
+    changed();
 }
 
 void Edit::operator_edit(std::string text, int caret) {
@@ -131,19 +156,24 @@ void Edit::operator_edit(std::string text, int caret) {
 }
 
 void Edit::operator_key(char key) {
-  if (on_key_press) on_key_press(key);
+  if (on_key_press)
+    on_key_press(key);
 }
 
-void Edit::operator_click() { run(on_click); }
+void Edit::operator_click() {
+  run(on_click);
+}
 
 // ---- CheckBox ----
 
 void CheckBox::set_caption(std::string caption) {
-  if (assign(caption_, std::move(caption))) changed();
+  if (assign(caption_, std::move(caption)))
+    changed();
 }
 
 void CheckBox::set_checked(bool checked) {
-  if (!assign(checked_, checked)) return;
+  if (!assign(checked_, checked))
+    return;
   changed();
   run(on_click);
 }
@@ -151,7 +181,8 @@ void CheckBox::set_checked(bool checked) {
 // ---- RadioGroup ----
 
 void RadioGroup::set_caption(std::string caption) {
-  if (assign(caption_, std::move(caption))) changed();
+  if (assign(caption_, std::move(caption)))
+    changed();
 }
 
 void RadioGroup::set_items(std::vector<std::string> items) {
@@ -161,14 +192,18 @@ void RadioGroup::set_items(std::vector<std::string> items) {
 }
 
 void RadioGroup::set_columns(int columns) {
-  if (assign(columns_, std::max(columns, 1))) changed();
+  if (assign(columns_, std::max(columns, 1)))
+    changed();
 }
 
 void RadioGroup::set_item_index(int index) {
-  if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
-  if (!assign(item_index_, index)) return;
+  if (index < 0 || index >= static_cast<int>(items_.size()))
+    index = -1;
+  if (!assign(item_index_, index))
+    return;
   changed();
-  if (item_index_ >= 0) run(on_click);
+  if (item_index_ >= 0)
+    run(on_click);
 }
 
 // ---- SpinEdit ----
@@ -184,21 +219,28 @@ int SpinEdit::value() const {
   const char* first = text_.data();
   const char* last = first + text_.size();
   auto [end, error] = std::from_chars(first, last, parsed);
-  if (text_.empty() || error != std::errc{} || end != last) return min_value_;
+  if (text_.empty() || error != std::errc{} || end != last)
+    return min_value_;
   return parsed;
 }
 
-void SpinEdit::set_value(int value) { set_text(std::to_string(std::clamp(value, min_value_, max_value_))); }
+void SpinEdit::set_value(int value) {
+  set_text(std::to_string(std::clamp(value, min_value_, max_value_)));
+}
 
-void SpinEdit::operator_edit(std::string text) { set_text(std::move(text)); }
+void SpinEdit::operator_edit(std::string text) {
+  set_text(std::move(text));
+}
 
 void SpinEdit::operator_leave() {
   const int current = value();
-  if (current < min_value_ || current > max_value_) set_value(current);
+  if (current < min_value_ || current > max_value_)
+    set_value(current);
 }
 
 void SpinEdit::set_text(std::string text) {
-  if (!assign(text_, std::move(text))) return;
+  if (!assign(text_, std::move(text)))
+    return;
   changed();
   run(on_change);
 }
@@ -209,7 +251,8 @@ void ComboBox::set_items(std::vector<std::string> items) {
   items_ = std::move(items);
   item_index_ = -1;
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i] == text_) item_index_ = static_cast<int>(i);
+    if (items_[i] == text_)
+      item_index_ = static_cast<int>(i);
   }
   changed();
 }
@@ -248,11 +291,13 @@ void ComboBox::set_text(std::string text) {
 }
 
 void ComboBox::set_color(Color color) {
-  if (assign(color_, color)) changed();
+  if (assign(color_, color))
+    changed();
 }
 
 void ComboBox::set_drop_down_count(int count) {
-  if (assign(drop_down_count_, count)) changed();
+  if (assign(drop_down_count_, count))
+    changed();
 }
 
 void ComboBox::operator_select(int index) {
@@ -263,15 +308,18 @@ void ComboBox::operator_select(int index) {
 // ---- TimePicker ----
 
 void TimePicker::set_time(TimeOfDay time) {
-  if (assign(time_, time)) changed();
+  if (assign(time_, time))
+    changed();
 }
 
 void TimePicker::set_display_format(std::string format) {
-  if (assign(display_format_, std::move(format))) changed();
+  if (assign(display_format_, std::move(format)))
+    changed();
 }
 
 void TimePicker::operator_set_time(TimeOfDay time) {
-  if (!assign(time_, time)) return;
+  if (!assign(time_, time))
+    return;
   changed();
   run(on_change);
 }
@@ -281,13 +329,15 @@ void TimePicker::operator_set_time(TimeOfDay time) {
 void Memo::add_line(std::string line) {
   lines_.push_back(std::move(line));
   if (lines_.size() > line_cap_) {
-    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - line_cap_));
+    lines_.erase(lines_.begin(),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - line_cap_));
   }
   changed();
 }
 
 void Memo::clear() {
-  if (lines_.empty()) return;
+  if (lines_.empty())
+    return;
   lines_.clear();
   changed();
 }
@@ -295,7 +345,8 @@ void Memo::clear() {
 void Memo::set_line_cap(std::size_t cap) {
   line_cap_ = std::max<std::size_t>(cap, 1);
   if (lines_.size() > line_cap_) {
-    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - line_cap_));
+    lines_.erase(lines_.begin(),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(lines_.size() - line_cap_));
     changed();
   }
 }
@@ -310,7 +361,8 @@ void ProgressBar::set_range(int min_value, int max_value) {
 }
 
 void ProgressBar::set_position(int position) {
-  if (assign(position_, std::clamp(position, min_value_, max_value_))) changed();
+  if (assign(position_, std::clamp(position, min_value_, max_value_)))
+    changed();
 }
 
 // ---- StatusBar ----
@@ -325,26 +377,33 @@ std::string StatusBar::panel_text(std::size_t index) const {
 }
 
 void StatusBar::set_panel_text(std::size_t index, std::string text) {
-  if (index >= panels_.size()) return;
-  if (assign(panels_[index].text, std::move(text))) changed();
+  if (index >= panels_.size())
+    return;
+  if (assign(panels_[index].text, std::move(text)))
+    changed();
 }
 
 // ---- Window ----
 
-Window::Window() : Container(nullptr) { set_visible(false); }
+Window::Window() : Container(nullptr) {
+  set_visible(false);
+}
 
 void Window::set_caption(std::string caption) {
-  if (assign(caption_, std::move(caption))) changed();
+  if (assign(caption_, std::move(caption)))
+    changed();
 }
 
 void Window::show() {
-  if (visible()) return;
+  if (visible())
+    return;
   run(on_show);
   set_visible(true);
 }
 
 void Window::hide() {
-  if (!visible()) return;
+  if (!visible())
+    return;
   set_visible(false);
   run(on_hide);
 }
@@ -355,11 +414,13 @@ void Window::set_menu(std::vector<MenuItem> menu) {
 }
 
 void Window::set_fixed_size(bool fixed) {
-  if (assign(fixed_size_, fixed)) changed();
+  if (assign(fixed_size_, fixed))
+    changed();
 }
 
 void Window::set_centred(bool centred) {
-  if (assign(centred_, centred)) changed();
+  if (assign(centred_, centred))
+    changed();
 }
 
 void Window::close() {
@@ -374,22 +435,27 @@ Timer::Timer(Services& services, std::chrono::milliseconds interval, bool enable
   services_.timer_added(*this);
 }
 
-Timer::~Timer() { services_.timer_removed(*this); }
+Timer::~Timer() {
+  services_.timer_removed(*this);
+}
 
 void Timer::set_interval(std::chrono::milliseconds interval) {
-  if (interval_ == interval) return;
+  if (interval_ == interval)
+    return;
   interval_ = interval;
   services_.timer_changed(*this);
 }
 
 void Timer::set_enabled(bool enabled) {
-  if (enabled_ == enabled) return;
+  if (enabled_ == enabled)
+    return;
   enabled_ = enabled;
   services_.timer_changed(*this);
 }
 
 void Timer::fire() {
-  if (enabled_ && on_tick) on_tick();
+  if (enabled_ && on_tick)
+    on_tick();
 }
 
 void Services::run_guarded(const std::function<void()>& action) {

@@ -11,7 +11,8 @@ constexpr char kLF = '\n';
 
 std::uint32_t Checksum(std::string_view text) {
   std::uint32_t sum = 0;
-  for (unsigned char c : text) sum += c;
+  for (unsigned char c : text)
+    sum += c;
   return sum;
 }
 
@@ -30,8 +31,10 @@ void Frame_Command(std::string& command_text, bool with_checksum) {
 long long Round_Half_Even(long long numerator, long long denominator) {
   const long long quotient = numerator / denominator;
   const long long twice_remainder = 2 * (numerator % denominator);
-  if (twice_remainder > denominator) return quotient + 1;
-  if (twice_remainder == denominator) return quotient % 2 == 0 ? quotient : quotient + 1;
+  if (twice_remainder > denominator)
+    return quotient + 1;
+  if (twice_remainder == denominator)
+    return quotient % 2 == 0 ? quotient : quotient + 1;
   return quotient;
 }
 

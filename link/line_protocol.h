@@ -22,8 +22,8 @@ struct ReplyOutcome {
   bool Acknowledged = false;  // "OK"
   bool DataError = false;     // "ERROR"
   bool TimedOut = false;
-  bool DataReply = false;     // a line beginning "READ"
-  bool Identified = false;    // a line beginning "Roror Eviro"
+  bool DataReply = false;   // a line beginning "READ"
+  bool Identified = false;  // a line beginning "Roror Eviro"
 
   void clear() { *this = ReplyOutcome{}; }
   bool any() const { return Acknowledged || DataError || TimedOut || DataReply || Identified; }

@@ -6,10 +6,14 @@
 namespace tablo::link {
 
 Parity parity_from_text(std::string_view text) {
-  if (text == "Odd") return Parity::Odd;
-  if (text == "Even") return Parity::Even;
-  if (text == "Mark") return Parity::Mark;
-  if (text == "Space") return Parity::Space;
+  if (text == "Odd")
+    return Parity::Odd;
+  if (text == "Even")
+    return Parity::Even;
+  if (text == "Mark")
+    return Parity::Mark;
+  if (text == "Space")
+    return Parity::Space;
   return Parity::None;
 }
 
@@ -31,7 +35,8 @@ PortHandle Open_Port(SerialPorts& ports, std::string_view name, std::string_view
 }
 
 void Close_Port(SerialPorts& ports, PortHandle& handle) {
-  if (is_open(handle)) ports.close(handle);
+  if (is_open(handle))
+    ports.close(handle);
   handle = kNoPort;
 }
 

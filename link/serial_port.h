@@ -14,7 +14,9 @@ using PortHandle = std::intptr_t;
 inline constexpr PortHandle kNoPort = 0;
 inline constexpr PortHandle kFailedPort = -1;
 
-inline bool is_open(PortHandle handle) { return handle != kNoPort && handle != kFailedPort; }
+inline bool is_open(PortHandle handle) {
+  return handle != kNoPort && handle != kFailedPort;
+}
 
 enum class Parity {
   None = 0,

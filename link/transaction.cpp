@@ -26,9 +26,10 @@ void CommandLink::Run_Command() {
 
   Frame_Command(Command_Text, controls_.checksum_switch.checked());
 
-  const int attempts = settings_.attempts < kMinimumAttempts ? kMinimumAttempts : settings_.attempts;
-  const int timeout_ms = settings_.timeout_ms <= 0 ? static_cast<int>(kSmallestTimeout.count())
-                                                   : settings_.timeout_ms;
+  const int attempts =
+      settings_.attempts < kMinimumAttempts ? kMinimumAttempts : settings_.attempts;
+  const int timeout_ms =
+      settings_.timeout_ms <= 0 ? static_cast<int>(kSmallestTimeout.count()) : settings_.timeout_ms;
   int remaining = attempts;
   do {
     --remaining;
@@ -43,14 +44,16 @@ void CommandLink::Run_Command() {
     Receive_Reply();
   } while ((Outcome.TimedOut || Outcome.DataError) && remaining != 0);
 
-  if (controls_.auto_load_switch.checked()) controls_.auto_load_timer.set_enabled(true);
+  if (controls_.auto_load_switch.checked())
+    controls_.auto_load_timer.set_enabled(true);
   controls_.event_timer.set_enabled(true);
 }
 
 void CommandLink::Write_Command() {
   ports_.purge_transmit(port_handle_);
   ports_.purge_receive(port_handle_);
-  for (char c : Command_Text) ports_.write_byte(port_handle_, static_cast<std::uint8_t>(c));
+  for (char c : Command_Text)
+    ports_.write_byte(port_handle_, static_cast<std::uint8_t>(c));
 }
 
 void CommandLink::Receive_Reply() {
@@ -66,8 +69,10 @@ void CommandLink::Receive_Reply() {
     if (auto byte = ports_.read_byte(port_handle_)) {
       if (Line.push(*byte)) {
         const std::string_view echo =
-            std::string_view(Command_Text).substr(0, Command_Text.size() >= 2 ? Command_Text.size() - 2 : 0);
-        if (Line.line() != echo) Reply_Line = Line.line();
+            std::string_view(Command_Text)
+                .substr(0, Command_Text.size() >= 2 ? Command_Text.size() - 2 : 0);
+        if (Line.line() != echo)
+          Reply_Line = Line.line();
         controls_.protocol_log.add_line(Line.line());
         Line.clear_line();
         classify_reply();
@@ -84,7 +89,8 @@ void CommandLink::classify_reply() {
     controls_.timeout_timer.set_enabled(false);
   }
   // A modem's clock reply or the echo of its message-list command: a later "OK" is the modem's.
-  if (starts_with_at(reply, 1, "CCLK") || starts_with_at(reply, 3, "CMGL")) modem_marker_ = true;
+  if (starts_with_at(reply, 1, "CCLK") || starts_with_at(reply, 3, "CMGL"))
+    modem_marker_ = true;
   if (reply == "OK" && !modem_marker_) {
     Outcome.Acknowledged = true;
     controls_.timeout_timer.set_enabled(false);
@@ -104,7 +110,8 @@ void CommandLink::Timeout_Tick() {
   const int interval_ms = static_cast<int>(controls_.timeout_timer.interval().count());
   elapsed_ms_ += interval_ms;
   if (controls_.progress.position() < kProgressGrowthLimit && attempt_timeout_ms_ > 0) {
-    const long long step = Round_Half_Even(static_cast<long long>(interval_ms) * 1000, attempt_timeout_ms_);
+    const long long step =
+        Round_Half_Even(static_cast<long long>(interval_ms) * 1000, attempt_timeout_ms_);
     controls_.progress.set_position(controls_.progress.position() + static_cast<int>(5 * step));
   }
   if (elapsed_ms_ > attempt_timeout_ms_) {

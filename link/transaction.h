@@ -23,13 +23,13 @@ struct LinkSettings {
 
 // The controls of the windows that a transaction drives or reads.
 struct TransactionControls {
-  controls::ProgressBar& progress;           // main window ProgressBar1, 0 to 1000
-  controls::Timer& timeout_timer;            // main window Timer2, 10 ms
-  controls::Timer& auto_load_timer;          // main window Timer1
-  controls::Timer& event_timer;              // main window Timer5
-  controls::Memo& protocol_log;              // settings dialog Memo3
-  controls::StatusBar& settings_status;      // settings dialog TntStatusBar1
-  controls::StatusBar& auto_status;          // auto-controls dialog TntStatusBar1
+  controls::ProgressBar& progress;             // main window ProgressBar1, 0 to 1000
+  controls::Timer& timeout_timer;              // main window Timer2, 10 ms
+  controls::Timer& auto_load_timer;            // main window Timer1
+  controls::Timer& event_timer;                // main window Timer5
+  controls::Memo& protocol_log;                // settings dialog Memo3
+  controls::StatusBar& settings_status;        // settings dialog TntStatusBar1
+  controls::StatusBar& auto_status;            // auto-controls dialog TntStatusBar1
   const controls::CheckBox& checksum_switch;   // settings dialog CheckBox3
   const controls::CheckBox& one_way_switch;    // settings dialog CheckBox5
   const controls::CheckBox& auto_load_switch;  // settings dialog Auto_Load_Chb

@@ -12,7 +12,8 @@ class VirtualClock {
   duration now() const { return now_; }
   void advance(duration by) { now_ += by; }
   void advance_to(duration when) {
-    if (when > now_) now_ = when;
+    if (when > now_)
+      now_ = when;
   }
 
  private:

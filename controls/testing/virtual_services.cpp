@@ -10,21 +10,25 @@ VirtualServices::~VirtualServices() = default;
 
 void VirtualServices::process_events() {
   ++pumps;
-  if (real_origin_) clock_.advance_to(std::chrono::steady_clock::now() - *real_origin_);
+  if (real_origin_)
+    clock_.advance_to(std::chrono::steady_clock::now() - *real_origin_);
   const auto now = clock_.now();
   // A tick may create, stop or start timers; walk a copy and re-check each one.
   const auto timers = order_;
   for (Timer* timer : timers) {
     auto due = due_.find(timer);
-    if (due == due_.end() || due->second > now) continue;
+    if (due == due_.end() || due->second > now)
+      continue;
     due->second = now + timer->interval();
     timer->fire();
   }
-  if (on_process_events) on_process_events();
+  if (on_process_events)
+    on_process_events();
 }
 
 std::chrono::system_clock::time_point VirtualServices::now() const {
-  return wall_origin + std::chrono::duration_cast<std::chrono::system_clock::duration>(clock_.now());
+  return wall_origin +
+         std::chrono::duration_cast<std::chrono::system_clock::duration>(clock_.now());
 }
 
 void VirtualServices::show_modal(Window& window) {
@@ -36,13 +40,21 @@ void VirtualServices::show_modal(Window& window) {
   window.hide();
 }
 
-void VirtualServices::error_box(std::string_view text) { error_boxes.emplace_back(text); }
+void VirtualServices::error_box(std::string_view text) {
+  error_boxes.emplace_back(text);
+}
 
-void VirtualServices::standard_error(std::string_view text) { standard_errors.emplace_back(text); }
+void VirtualServices::standard_error(std::string_view text) {
+  standard_errors.emplace_back(text);
+}
 
-void VirtualServices::beep() { ++beeps; }
+void VirtualServices::beep() {
+  ++beeps;
+}
 
-void VirtualServices::open_in_viewer(const std::filesystem::path& file) { viewer_files.push_back(file); }
+void VirtualServices::open_in_viewer(const std::filesystem::path& file) {
+  viewer_files.push_back(file);
+}
 
 void VirtualServices::follow_real_time() {
   real_origin_ = std::chrono::steady_clock::now() - clock_.now();

@@ -99,8 +99,9 @@ TEST_F(IniFileTest, WritingKeepsWhatItDoesNotOwnAndErasesOnlyTheNamedSection) {
 }
 
 TEST_F(IniFileTest, ADamagedFileStillReadsWhatItCanAndNeverFails) {
-  IniFile ini = with(std::string("\x00\xff\xfe garbage\r\n[Settings\r\n=orphan\r\n[Settings]\r\n", 45) +
-                     "no equals sign\r\nAttempts=4\r\n[Settings]\r\nAttempts=9\r\n");
+  IniFile ini =
+      with(std::string("\x00\xff\xfe garbage\r\n[Settings\r\n=orphan\r\n[Settings]\r\n", 45) +
+           "no equals sign\r\nAttempts=4\r\n[Settings]\r\nAttempts=9\r\n");
   EXPECT_EQ(ini.read_integer("Settings", "Attempts", 1), 4);  // the first copy wins
   ini.erase_section("Settings");
   EXPECT_FALSE(ini.has_key("Settings", "Attempts"));

@@ -68,7 +68,8 @@ TEST(HandlerRules, AHandlerThatChangesItsOwnEditRunsAgainOnlyForTheRealChange) {
   int runs = 0;
   edit.on_change = [&] {
     ++runs;
-    if (edit.text().size() > 3) edit.set_text(edit.text().substr(0, 3));
+    if (edit.text().size() > 3)
+      edit.set_text(edit.text().substr(0, 3));
   };
   edit.operator_edit("12345", 5);
   EXPECT_EQ(edit.text(), "123");
@@ -127,7 +128,8 @@ TEST(SpinEditTest, CodeClampsTheOperatorIsClampedOnLeavingAndANonNumberReadsAsTh
 TEST(MemoTest, KeepsTheNewestLinesUpToItsCap) {
   Memo memo(nullptr);
   memo.set_line_cap(3);
-  for (int i = 1; i <= 5; ++i) memo.add_line("line " + std::to_string(i));
+  for (int i = 1; i <= 5; ++i)
+    memo.add_line("line " + std::to_string(i));
   EXPECT_EQ(memo.lines(), (std::vector<std::string>{"line 3", "line 4", "line 5"}));
 }
 
@@ -170,13 +172,14 @@ TEST(VirtualTimeTest, TimersTickEveryPeriodAndRestartWhenEnabledAgain) {
   Timer timer(services, 10ms, true);
   std::vector<long long> ticks;
   timer.on_tick = [&] {
-    ticks.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(services.clock().now()).count());
+    ticks.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(services.clock().now()).count());
   };
   services.run_for(35ms);
   EXPECT_EQ(ticks, (std::vector<long long>{10, 20, 30}));
 
   timer.set_enabled(false);
-  services.run_for(20ms);  // stopped: nothing
+  services.run_for(20ms);   // stopped: nothing
   timer.set_enabled(true);  // at 55 ms: a fresh period
   timer.set_enabled(true);  // already running: no restart
   services.run_for(12ms);
@@ -197,8 +200,10 @@ TEST(VirtualTimeTest, ATimerThatFellBehindTicksOncePerPump) {
 
 TEST(ServicesTest, AFailureOfAnOperatorsActionGoesToTheStandardErrorBox) {
   testing::VirtualServices services;
-  services.run_guarded([] { throw std::runtime_error("Unable to write to /x/Universal_tablo.ini"); });
-  EXPECT_EQ(services.standard_errors, (std::vector<std::string>{"Unable to write to /x/Universal_tablo.ini"}));
+  services.run_guarded(
+      [] { throw std::runtime_error("Unable to write to /x/Universal_tablo.ini"); });
+  EXPECT_EQ(services.standard_errors,
+            (std::vector<std::string>{"Unable to write to /x/Universal_tablo.ini"}));
 }
 
 }  // namespace

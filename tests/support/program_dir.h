@@ -14,7 +14,8 @@ class ProgramDir {
  public:
   ProgramDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tablo-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
   ~ProgramDir() {

@@ -15,15 +15,15 @@ namespace tablo::sim {
 using Time = std::chrono::nanoseconds;
 
 struct Behaviour {
-  bool echo = false;              // repeat the command line (without CR LF) before answering
-  bool silent = false;            // take commands, never answer
+  bool echo = false;    // repeat the command line (without CR LF) before answering
+  bool silent = false;  // take commands, never answer
   std::optional<std::string> fixed_answer;  // answer every command with this line ("ERROR", "OK")
-  bool corrupt_checksum = false;  // the READ= reply carries its checksum plus one
-  bool modem_lines = false;       // a modem clock line "+CCLK: ..." before every answer
-  bool garbage = false;           // answer with bytes that never form a line
-  bool endless_line = false;      // after a command, stream characters forever without CR LF
-  bool check_checksum = true;     // a command whose checksum is wrong is answered "ERROR"
-  std::chrono::milliseconds delay{0};         // wait before each answer
+  bool corrupt_checksum = false;            // the READ= reply carries its checksum plus one
+  bool modem_lines = false;                 // a modem clock line "+CCLK: ..." before every answer
+  bool garbage = false;                     // answer with bytes that never form a line
+  bool endless_line = false;           // after a command, stream characters forever without CR LF
+  bool check_checksum = true;          // a command whose checksum is wrong is answered "ERROR"
+  std::chrono::milliseconds delay{0};  // wait before each answer
   std::chrono::milliseconds event_period{0};  // unsolicited "EVENT " lines; 0: none
   unsigned baud = 0;                          // pace both directions at this rate; 0: no pacing
   std::string identity = "Roror Eviro virtual tablo";
@@ -32,6 +32,17 @@ struct Behaviour {
 // The tablo's side of the line protocol, without any transport: bytes the host wrote go in with
 // the time they were written, bytes the tablo sends come out when they are due. The virtual tablo
 // on a pseudo-terminal and the in-process fake port of the tests both drive this model.
+//
+// Behaviours change only what goes on the wire: a valid command always updates the memory.
+// Silent suppresses everything a command would cause (echo and modem line included); events are
+// unsolicited and keep coming. An endless line replaces the answer and runs until drop_output()
+// or until the behaviour is switched off; garbage wins over a fixed answer. Events are numbered
+// from 1 and counted from the last time the device was driven while they were off.
+//
+// Timing with pacing: a byte occupies the line for one byte time, so a byte written at t has
+// arrived at t + byte time (later while earlier bytes are still arriving). An answer starts
+// leaving at completion + delay, or when the previous output has left, and each of its bytes is
+// due when it has fully left. Without pacing the byte time is zero.
 class TabloDevice {
  public:
   static constexpr std::size_t kValueCount = 10;
@@ -68,12 +79,41 @@ class TabloDevice {
   static std::uint32_t checksum(std::string_view text);
 
  private:
-  // implementation details are the implementer's
+  struct OutputByte {
+    std::uint8_t value = 0;
+    Time due{0};
+  };
+
+  // How long one byte (start bit, 8 data bits, stop bit) occupies the line; zero without pacing.
+  Time byte_time() const;
+  void complete_line(const std::string& line, Time arrived);
+  // Applies the command to the memory and returns the protocol's reply (without CR LF).
+  std::string respond(std::string_view line);
+  std::string execute(std::string_view command);
+  std::string read_reply() const;
+  // Queues bytes that start leaving at `start`, or once the line is free if that is later.
+  void queue(std::string_view bytes, Time start);
+  void queue_events_until(Time until);
+  bool streaming() const { return behaviour_.endless_line && endless_due_.has_value(); }
+
   Behaviour behaviour_;
-  std::array<std::string, kValueCount> values_;
-  std::array<std::string, 3> spare_fields_;
-  std::array<std::string, kControllerFieldCount> controller_;
+  std::array<std::string, kValueCount> values_ = {"0.000", "0.000", "0.000", "0.000", "0.000",
+                                                  "0.000", "0.000", "0.000", "0.000", "0.000"};
+  std::array<std::string, 3> spare_fields_ = {"0", "0", "0"};
+  std::array<std::string, kControllerFieldCount> controller_ = {
+      "0",    "0", "0", "480", "1200", "0",  "0", "4", "1", "480",
+      "1200", "0", "0", "1",   "1",    "10", "0", "1", "1"};
   std::vector<std::string> received_lines_;
+
+  std::string partial_line_;
+  Time input_free_at_{0};  // when the host's last byte has fully arrived
+  std::deque<OutputByte> output_;
+  Time output_free_at_{0};  // when the last queued byte has fully left
+  Time last_sent_due_{0};
+  std::optional<Time> endless_due_;  // the endless line's next character; nothing when not started
+  std::size_t endless_position_ = 0;
+  Time last_event_at_{0};
+  std::uint64_t event_count_ = 0;
 };
 
 }  // namespace tablo::sim

@@ -1,0 +1,68 @@
+#include "link/value_slots.h"
+
+#include <algorithm>
+
+namespace tablo::link {
+
+namespace {
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+void Format_Value(std::string& work, int& caret, std::string_view previous, char last_key,
+                  int digits) {
+  const auto erase_at = [&](std::size_t position) {
+    work.erase(position, 1);
+    caret = std::max(caret - 1, 0);
+  };
+
+  if (last_key == '.') {
+    const std::size_t first = work.find('.');
+    const std::size_t last = work.rfind('.');
+    if (first != std::string::npos && last != first) {
+      const bool previous_had_point_there = first < previous.size() && previous[first] == '.';
+      const std::size_t old_point = previous_had_point_there ? first : last;
+      work.erase(old_point, 1);
+      // The caret stays just after the point the operator typed.
+      if (static_cast<int>(old_point) < caret)
+        --caret;
+    }
+  }
+
+  bool point_accepted = false;
+  for (std::size_t i = 0; i < work.size();) {
+    const char c = work[i];
+    if (c == '.' && point_accepted) {
+      erase_at(i);
+    } else if (c != '.' && !is_digit(c)) {
+      erase_at(i);
+    } else if (c == '.' && i == 0) {
+      erase_at(i);
+    } else {
+      if (c == '.' && i + 1 < work.size())
+        point_accepted = true;
+      ++i;
+    }
+  }
+
+  const std::size_t width =
+      static_cast<std::size_t>(std::clamp(digits, 1, kMaxDigits) + (point_accepted ? 1 : 0));
+  if (work.size() > width) {
+    work.resize(width);
+  } else {
+    work.append(width - work.size(), '0');
+  }
+  caret = std::min(caret, static_cast<int>(work.size()));
+}
+
+std::string Format_Value(std::string_view text, int digits) {
+  std::string work(text);
+  int caret = 0;
+  Format_Value(work, caret, {}, '\0', digits);
+  return work;
+}
+
+}  // namespace tablo::link

@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimeEdit>
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/controls.h"
+#include "ui/qt_services.h"
+#include "ui/window_binding.h"
+
+namespace tablo::ui {
+namespace {
+
+using controls::Alignment;
+
+std::string text_of(const QString& text) { return text.toStdString(); }
+
+// One of each control, some inside a panel.
+class Form : public controls::Window {
+ public:
+  Form() {
+    set_caption("Prices");
+    set_geometry({30, 40, 360, 420});
+    panel.set_geometry({8, 8, 200, 60});
+    label.set_geometry({8, 20, 120, 16});
+    button.set_geometry({220, 8, 75, 25});
+    edit.set_geometry({220, 40, 120, 21});
+    check.set_geometry({8, 80, 120, 17});
+    check.set_caption("Auto");
+    radio.set_geometry({8, 100, 200, 80});
+    spin.set_geometry({220, 70, 60, 21});
+    combo.set_geometry({220, 100, 120, 21});
+    time.set_geometry({220, 130, 100, 21});
+    memo.set_geometry({8, 190, 340, 120});
+    progress.set_geometry({8, 320, 340, 16});
+    status.set_geometry({0, 400, 360, 20});
+  }
+
+  controls::Panel panel{this};
+  controls::Label label{&panel};
+  controls::Button button{this};
+  controls::Edit edit{this};
+  controls::CheckBox check{this};
+  controls::RadioGroup radio{this};
+  controls::SpinEdit spin{this, 1, 10, 5};
+  controls::ComboBox combo{this};
+  controls::TimePicker time{this};
+  controls::Memo memo{this};
+  controls::ProgressBar progress{this};
+  controls::StatusBar status{this};
+};
+
+class Binding : public ::testing::Test {
+ protected:
+  Binding() {
+    services.set_error_box([this](const QString& title, const QString& text) {
+      boxes.emplace_back(text_of(title), text_of(text));
+    });
+    binding.emplace(form, services);
+    form.show();
+  }
+
+  template <typename Widget>
+  Widget& widget(const controls::Control& control) {
+    auto* found = qobject_cast<Widget*>(binding->widget_for(control));
+    if (found == nullptr) throw std::logic_error("the control has no widget of that kind");
+    return *found;
+  }
+
+  // Handler calls in order, to compare with what the rules prescribe.
+  std::vector<std::string> events;
+
+  void record_edit_handlers() {
+    form.edit.on_key_press = [this](char key) {
+      const std::string name = std::isprint(static_cast<unsigned char>(key))
+                                   ? std::string(1, key)
+                                   : "#" + std::to_string(static_cast<int>(key));
+      events.push_back("key " + name + " on '" + form.edit.text() + "'");
+    };
+    form.edit.on_change = [this] {
+      events.push_back("change '" + form.edit.text() + "' @" + std::to_string(form.edit.caret()));
+    };
+    form.edit.on_click = [this] { events.push_back("click @" + std::to_string(form.edit.caret())); };
+  }
+
+  QtServices services{"Test title"};
+  std::vector<std::pair<std::string, std::string>> boxes;
+  Form form;
+  std::optional<WindowBinding> binding;
+};
+
+// ---- The window ----
+
+TEST_F(Binding, WindowShowsCaptionPlacementAndMenuAboveTheClientArea) {
+  form.set_caption("\"KESTA\" LTD. ჩაწერა");
+  auto& window = widget<QMainWindow>(form);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text_of(window.windowTitle()), "\"KESTA\" LTD. ჩაწერა");
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.pos(), QPoint(30, 40));
+  EXPECT_EQ(window.centralWidget()->size(), QSize(360, 420));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+
+  int exits = 0;
+  form.set_menu({{"&File",
+                  true,
+                  true,
+                  nullptr,
+                  {{"E&xit", true, true, [&exits] { ++exits; }, {}},
+                   {"Hidden", false, true, nullptr, {}}}}});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.menuBar()->actions().size(), 1);
+  QMenu* file = window.menuBar()->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->actions().size(), 2);
+  EXPECT_EQ(text_of(file->actions()[0]->text()), "E&xit");
+  EXPECT_FALSE(file->actions()[1]->isVisible());
+  EXPECT_EQ(window.centralWidget()->size(), QSize(360, 420));
+  EXPECT_EQ(window.height(), 420 + window.menuBar()->height());
+
+  file->actions()[0]->trigger();
+  EXPECT_EQ(exits, 1);
+
+  form.set_geometry({50, 60, 300, 200});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.pos(), QPoint(50, 60));
+  EXPECT_EQ(window.centralWidget()->size(), QSize(300, 200));
+
+  form.hide();
+  EXPECT_FALSE(window.isVisible());
+  form.show();
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(Binding, AMenuItemMayReplaceTheMenuThatHoldsIt) {
+  int clicks = 0;
+  form.set_menu({{"Run", true, true, [&] {
+                    ++clicks;
+                    form.set_menu({{"Again", true, true, nullptr, {}}});
+                  },
+                  {}}});
+  auto& window = widget<QMainWindow>(form);
+  window.menuBar()->actions()[0]->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(clicks, 1);
+  ASSERT_EQ(window.menuBar()->actions().size(), 1);
+  EXPECT_EQ(text_of(window.menuBar()->actions()[0]->text()), "Again");
+}
+
+TEST_F(Binding, TheCloseBoxAsksTheModelWhichHidesTheWindow) {
+  int closes = 0;
+  form.on_close = [&closes] { ++closes; };
+  auto& window = widget<QMainWindow>(form);
+  window.close();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(form.visible());
+  EXPECT_FALSE(window.isVisible());
+}
+
+// ---- What every control shares ----
+
+TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
+  const std::vector<controls::Control*> controls = {
+      &form.panel, &form.label, &form.button,   &form.edit,     &form.check,  &form.radio,
+      &form.spin,  &form.combo, &form.time,     &form.memo,     &form.progress, &form.status};
+  for (controls::Control* control : controls) {
+    QWidget* shown = binding->widget_for(*control);
+    ASSERT_NE(shown, nullptr);
+    SCOPED_TRACE(shown->metaObject()->className());
+    const controls::Rect before = control->geometry();
+
+    control->set_geometry({5, 6, 70, 30});
+    EXPECT_EQ(shown->geometry(), QRect(5, 6, 70, 30));
+    control->set_enabled(false);
+    EXPECT_FALSE(shown->isEnabled());
+    control->set_font({"Tahoma", 14, true, controls::kColorMaroon});
+    EXPECT_EQ(shown->font().pixelSize(), 14);
+    EXPECT_TRUE(shown->font().bold());
+    EXPECT_EQ(shown->palette().color(QPalette::Active, QPalette::WindowText), QColor(0x80, 0, 0));
+    control->set_visible(false);
+    EXPECT_TRUE(shown->isHidden());
+
+    control->set_visible(true);
+    control->set_enabled(true);
+    control->set_geometry(before);
+    EXPECT_FALSE(shown->isHidden());
+    EXPECT_TRUE(shown->isEnabled());
+  }
+}
+
+TEST_F(Binding, TextsReachTheWidgetsAsUtf8) {
+  const std::string georgian = "ჩაწერა";
+  form.label.set_caption(georgian);
+  form.button.set_caption(georgian);
+  form.check.set_caption(georgian);
+  form.radio.set_caption(georgian);
+  form.edit.set_text(georgian);
+  form.combo.set_items({georgian});
+  form.combo.set_item_index(0);
+  form.memo.add_line(georgian);
+  form.status.set_panels({{georgian, 100, Alignment::Left}});
+
+  EXPECT_EQ(text_of(widget<QLabel>(form.label).text()), georgian);
+  EXPECT_EQ(text_of(widget<QPushButton>(form.button).text()), georgian);
+  EXPECT_EQ(text_of(widget<QCheckBox>(form.check).text()), georgian);
+  EXPECT_EQ(text_of(widget<QGroupBox>(form.radio).title()), georgian);
+  EXPECT_EQ(text_of(widget<QLineEdit>(form.edit).text()), georgian);
+  EXPECT_EQ(text_of(widget<QComboBox>(form.combo).currentText()), georgian);
+  EXPECT_EQ(text_of(widget<QPlainTextEdit>(form.memo).toPlainText()), georgian);
+  EXPECT_EQ(text_of(widget<QStatusBar>(form.status).findChild<QLabel*>()->text()), georgian);
+}
+
+TEST_F(Binding, ColoursStayOnTheirOwnControl) {
+  auto& line = widget<QLineEdit>(form.edit);
+  const QPalette defaults = QApplication::palette(&line);
+  form.edit.set_color(controls::kColorRed);
+  EXPECT_EQ(line.palette().color(QPalette::Active, QPalette::Base), QColor(255, 0, 0));
+  // A disabled edit still looks disabled.
+  EXPECT_EQ(line.palette().color(QPalette::Disabled, QPalette::Base),
+            defaults.color(QPalette::Disabled, QPalette::Base));
+  form.edit.set_color(controls::kColorWindow);
+  EXPECT_EQ(line.palette().color(QPalette::Active, QPalette::Base),
+            defaults.color(QPalette::Active, QPalette::Base));
+
+  // The panel's text colour is not its label's.
+  form.panel.set_font({"Tahoma", 11, false, controls::kColorRed});
+  auto& label = widget<QLabel>(form.label);
+  EXPECT_EQ(label.palette().color(QPalette::Active, QPalette::WindowText),
+            QApplication::palette(&label).color(QPalette::Active, QPalette::WindowText));
+
+  form.combo.set_color(0x00FFFF);
+  auto& combo = widget<QComboBox>(form.combo);
+  EXPECT_EQ(combo.palette().color(QPalette::Active, QPalette::Button), QColor(255, 255, 0));
+  EXPECT_EQ(combo.palette().color(QPalette::Active, QPalette::Base), QColor(255, 255, 0));
+}
+
+TEST_F(Binding, APanelBecomesAGroupBoxAndKeepsItsChildren) {
+  form.panel.set_caption("ფასები");
+  EXPECT_EQ(qobject_cast<QGroupBox*>(binding->widget_for(form.panel)), nullptr);
+  form.panel.set_framed(true);
+  auto& box = widget<QGroupBox>(form.panel);
+  EXPECT_EQ(text_of(box.title()), "ფასები");
+  EXPECT_EQ(box.geometry(), QRect(8, 8, 200, 60));
+  auto& label = widget<QLabel>(form.label);
+  EXPECT_EQ(label.parentWidget(), &box);
+  EXPECT_EQ(label.geometry(), QRect(8, 20, 120, 16));
+  EXPECT_TRUE(label.isVisible());
+}
+
+// ---- Check boxes and radio groups ----
+
+TEST_F(Binding, ACheckBoxClickTogglesTheModelAndRunsItsHandlerOnce) {
+  int clicks = 0;
+  form.check.on_click = [&clicks] { ++clicks; };
+  auto& box = widget<QCheckBox>(form.check);
+
+  form.check.set_checked(true);
+  EXPECT_TRUE(box.isChecked());
+  EXPECT_EQ(clicks, 1) << "the code's change echoed back through the widget";
+
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2));
+  EXPECT_FALSE(form.check.checked());
+  EXPECT_FALSE(box.isChecked());
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(Binding, ARadioGroupMirrorsItsSelectionIncludingNone) {
+  int clicks = 0;
+  form.radio.on_click = [&clicks] { ++clicks; };
+  form.radio.set_columns(2);
+  form.radio.set_items({"ერთი", "ორი", "სამი"});
+  auto& box = widget<QGroupBox>(form.radio);
+  const auto buttons = box.findChild<QButtonGroup*>()->buttons();
+  ASSERT_EQ(buttons.size(), 3);
+  QCoreApplication::processEvents();
+  // Two columns of three items: two in the first, one in the second.
+  EXPECT_LT(buttons[0]->y(), buttons[1]->y());
+  EXPECT_EQ(buttons[0]->x(), buttons[1]->x());
+  EXPECT_LT(buttons[0]->x(), buttons[2]->x());
+  EXPECT_EQ(buttons[0]->y(), buttons[2]->y());
+
+  form.radio.set_item_index(1);
+  EXPECT_TRUE(buttons[1]->isChecked());
+  EXPECT_EQ(clicks, 1);
+  form.radio.set_item_index(-1);
+  EXPECT_EQ(box.findChild<QButtonGroup*>()->checkedButton(), nullptr);
+
+  QTest::mouseClick(buttons[2], Qt::LeftButton, {}, QPoint(6, buttons[2]->height() / 2));
+  EXPECT_EQ(form.radio.item_index(), 2);
+  EXPECT_EQ(clicks, 2);
+
+  form.radio.set_items({"a", "b"});
+  const auto replaced = box.findChild<QButtonGroup*>()->buttons();
+  ASSERT_EQ(replaced.size(), 2);
+  EXPECT_FALSE(replaced[0]->isChecked());
+  EXPECT_FALSE(replaced[1]->isChecked());
+}
+
+// ---- Edits ----
+
+TEST_F(Binding, TypingReachesTheKeyHandlerThenTheChangeHandlerWithTheCaret) {
+  record_edit_handlers();
+  auto& line = widget<QLineEdit>(form.edit);
+  QTest::keyClicks(&line, "12");
+  QTest::keyClick(&line, Qt::Key_Backspace);
+  QTest::keyClick(&line, Qt::Key_Home);
+  QTest::keyClick(&line, Qt::Key_Delete);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "key 1 on ''", "change '1' @1",  //
+                        "key 2 on '1'", "change '12' @2",  //
+                        "key #8 on '12'", "change '1' @1",  //
+                        "change '' @0",                     // Delete types no character
+                    }));
+
+  events.clear();
+  form.edit.set_text("9");
+  EXPECT_EQ(events, (std::vector<std::string>{"change '9' @0"}));
+  EXPECT_EQ(text_of(line.text()), "9");
+}
+
+TEST_F(Binding, HandlersThatRewriteTheTextAreShownWithTheirCaret) {
+  controls::Edit& price = form.edit;
+  price.set_text("0.000");
+  // Typing over a bare zero starts afresh; the change handler keeps three decimals.
+  price.on_key_press = [&price](char key) {
+    if (std::isdigit(static_cast<unsigned char>(key)) && price.text() == "0.000") price.set_text("");
+  };
+  price.on_change = [&price] {
+    const std::string text = price.text();
+    if (text.empty() || text.find('.') != std::string::npos) return;
+    const int caret = price.caret();
+    price.set_text(text + ".000");
+    price.set_caret(caret);
+  };
+  auto& line = widget<QLineEdit>(form.edit);
+  QTest::keyClick(&line, Qt::Key_End);
+  QTest::keyClick(&line, Qt::Key_7);
+  EXPECT_EQ(text_of(line.text()), "7.000");
+  EXPECT_EQ(line.cursorPosition(), 1);
+  QTest::keyClick(&line, Qt::Key_5);
+  EXPECT_EQ(price.text(), "75.000");
+  EXPECT_EQ(text_of(line.text()), "75.000");
+  EXPECT_EQ(price.caret(), 2);
+  EXPECT_EQ(line.cursorPosition(), 2);
+}
+
+TEST_F(Binding, ClickingAnEditRunsItsClickAfterQtPlacedTheCaretAndTheModelsCaretWins) {
+  form.edit.set_text("12345");
+  int caret_seen = -1;
+  form.edit.on_click = [&] {
+    caret_seen = form.edit.caret();
+    form.edit.set_caret(3);
+  };
+  auto& line = widget<QLineEdit>(form.edit);
+  QTest::mouseClick(&line, Qt::LeftButton, {}, QPoint(line.width() - 3, line.height() / 2));
+  EXPECT_EQ(caret_seen, 5);
+  EXPECT_EQ(line.cursorPosition(), 3);
+  EXPECT_EQ(form.edit.caret(), 3);
+}
+
+TEST_F(Binding, ASpinEditTakesTypedTextAsTypedAndClampsWhenLeft) {
+  int changes = 0;
+  form.spin.on_change = [&changes] { ++changes; };
+  auto& spin = widget<QAbstractSpinBox>(form.spin);
+  auto* line = spin.findChild<QLineEdit*>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(text_of(line->text()), "5");
+
+  spin.selectAll();
+  QTest::keyClicks(&spin, "99");
+  EXPECT_EQ(form.spin.text(), "99");
+  EXPECT_EQ(changes, 2);
+
+  // Switching to another program is not leaving the field.
+  QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(&spin, &away);
+  EXPECT_EQ(form.spin.text(), "99");
+
+  QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(&spin, &tab);
+  EXPECT_EQ(form.spin.text(), "10");
+  EXPECT_EQ(text_of(line->text()), "10");
+  EXPECT_EQ(changes, 3);
+
+  QTest::keyClick(&spin, Qt::Key_Down);
+  EXPECT_EQ(form.spin.text(), "9");
+  EXPECT_EQ(text_of(line->text()), "9");
+  EXPECT_EQ(changes, 4);
+}
+
+// ---- Choices the operator makes ----
+
+TEST_F(Binding, AComboBoxShowsItsTextAndReportsOnlyTheOperatorsChoice) {
+  int changes = 0;
+  form.combo.on_change = [&changes] { ++changes; };
+  auto& combo = widget<QComboBox>(form.combo);
+
+  form.combo.set_items({"COM1", "COM2", "COM3"});
+  form.combo.set_text("COM9");
+  EXPECT_EQ(combo.count(), 3);
+  EXPECT_EQ(combo.currentIndex(), -1);
+  EXPECT_EQ(text_of(combo.placeholderText()), "COM9");
+  form.combo.set_item_index(0);
+  EXPECT_EQ(text_of(combo.currentText()), "COM1");
+  form.combo.set_drop_down_count(3);
+  EXPECT_EQ(combo.maxVisibleItems(), 3);
+  EXPECT_EQ(changes, 0);
+
+  QTest::keyClick(&combo, Qt::Key_Down);
+  EXPECT_EQ(form.combo.item_index(), 1);
+  EXPECT_EQ(form.combo.text(), "COM2");
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Binding, ATimePickerReportsOnlyTheOperatorsChange) {
+  int changes = 0;
+  form.time.on_change = [&changes] { ++changes; };
+  auto& picker = widget<QTimeEdit>(form.time);
+
+  form.time.set_display_format("HH:mm");
+  form.time.set_time({12, 34, 56});
+  EXPECT_EQ(text_of(picker.displayFormat()), "HH:mm");
+  EXPECT_EQ(picker.time(), QTime(12, 34, 56));
+  EXPECT_EQ(changes, 0);
+
+  QTest::keyClick(&picker, Qt::Key_Up);
+  EXPECT_EQ(form.time.time().hour, 13);
+  EXPECT_EQ(form.time.time().minute, 34);
+  EXPECT_EQ(changes, 1);
+}
+
+// ---- Output ----
+
+TEST_F(Binding, AMemoShowsTheModelsLinesThroughAppendsCapAndClear) {
+  controls::Memo& memo = form.memo;
+  auto& view = widget<QPlainTextEdit>(form.memo);
+  const auto expect_same = [&] {
+    QStringList lines;
+    for (const auto& line : memo.lines()) lines.append(QString::fromStdString(line));
+    EXPECT_EQ(view.toPlainText(), lines.join('\n'));
+  };
+  memo.set_line_cap(3);
+  for (const char* line : {"one", "two", "two", "three", "ჩაწერა OK", "", "six"}) {
+    SCOPED_TRACE(line);
+    memo.add_line(line);
+    expect_same();
+  }
+  memo.set_line_cap(2);
+  expect_same();
+  memo.clear();
+  expect_same();
+  memo.add_line("again");
+  expect_same();
+}
+
+TEST_F(Binding, ProgressAndStatusBarsFollowTheModel) {
+  form.progress.set_range(0, 10);
+  form.progress.set_position(4);
+  auto& progress = widget<QProgressBar>(form.progress);
+  EXPECT_EQ(progress.minimum(), 0);
+  EXPECT_EQ(progress.maximum(), 10);
+  EXPECT_EQ(progress.value(), 4);
+
+  form.status.set_panels({{"COM1", 60, Alignment::Left},
+                          {"Ready", 100, Alignment::Center},
+                          {"", 50, Alignment::Right}});
+  form.status.set_panel_text(1, "ჩაწერა");
+  const auto labels = widget<QStatusBar>(form.status).findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 3);
+  EXPECT_EQ(text_of(labels[0]->text()), "COM1");
+  EXPECT_EQ(text_of(labels[1]->text()), "ჩაწერა");
+  EXPECT_EQ(labels[0]->maximumWidth(), 60);
+  EXPECT_EQ(labels[1]->maximumWidth(), 100);
+  EXPECT_TRUE(labels[1]->alignment().testFlag(Qt::AlignHCenter));
+  EXPECT_TRUE(labels[2]->alignment().testFlag(Qt::AlignRight));
+}
+
+// ---- Failures ----
+
+TEST_F(Binding, AFailingHandlerShowsTheErrorBoxAndTheWindowCarriesOn) {
+  form.button.set_caption("Go");
+  form.button.on_click = [] { throw std::runtime_error("Port COM5 is busy"); };
+  auto& button = widget<QPushButton>(form.button);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(boxes, (std::vector<std::pair<std::string, std::string>>{
+                       {"Test title", "Port COM5 is busy"}}));
+
+  int clicks = 0;
+  form.button.on_click = [&clicks] { ++clicks; };
+  QTest::mouseClick(&button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace tablo::ui
