@@ -5,6 +5,7 @@
 #include "controls/testing/virtual_services.h"
 #include "link/transaction.h"
 #include "tests/support/fake_ports.h"
+#include "tests/support/link_rig.h"
 #include "tools/tablo-sim/tablo_device.h"
 
 namespace tablo::link {
@@ -17,24 +18,12 @@ using controls::testing::VirtualServices;
 class TransactionTest : public ::testing::Test {
  protected:
   TransactionTest() {
-    progress.set_range(0, 1000);
-    settings_status.set_panels({{}});
-    auto_status.set_panels({{}});
-    checksums.set_checked(true);
-    timeout_timer.on_tick = [this] {
-      ++ticks;
-      progress_after_tick.push_back(progress.position());
-      link.Timeout_Tick();
-    };
     ports.attach("COM3", tablo);
     handle = Open_Port(ports, "COM3", "9600", "None");
   }
 
-  ReplyOutcome run(std::string command) {
-    link.Command_Text = std::move(command);
-    link.Run_Command();
-    return link.Outcome;
-  }
+  ReplyOutcome run(std::string command) { return rig.run(std::move(command)); }
+  static ReplyOutcome only(bool ReplyOutcome::*flag) { return testing::LinkRig::only(flag); }
 
   // Lines the tablo sends during the first pump of every attempt, after the command went out.
   void answer_with(std::vector<std::string> lines) {
@@ -52,35 +41,25 @@ class TransactionTest : public ::testing::Test {
     return std::count(tablo.received_lines().begin(), tablo.received_lines().end(), line);
   }
 
-  static ReplyOutcome only(bool ReplyOutcome::*flag) {
-    ReplyOutcome outcome;
-    outcome.*flag = true;
-    return outcome;
-  }
-
   VirtualServices services;
   sim::TabloDevice tablo;
   testing::FakePorts ports{services.clock()};
-  PortHandle handle = kNoPort;
-  LinkSettings settings;
-  controls::ProgressBar progress{nullptr};
-  controls::Timer timeout_timer{services, 10ms, false};
-  controls::Timer auto_load_timer{services, 1000ms, false};
-  controls::Timer event_timer{services, 1000ms, true};
-  controls::Memo protocol_log{nullptr};
-  controls::StatusBar settings_status{nullptr};
-  controls::StatusBar auto_status{nullptr};
-  controls::CheckBox checksums{nullptr};
-  controls::CheckBox one_way{nullptr};
-  controls::CheckBox auto_load{nullptr};
-  CommandLink link{ports,
-                   handle,
-                   settings,
-                   {progress, timeout_timer, auto_load_timer, event_timer, protocol_log,
-                    settings_status, auto_status, checksums, one_way, auto_load},
-                   services};
-  int ticks = 0;
-  std::vector<int> progress_after_tick;
+  testing::LinkRig rig{ports, services};
+  // Short names for what the tests look at.
+  PortHandle& handle = rig.handle;
+  LinkSettings& settings = rig.settings;
+  CommandLink& link = rig.link;
+  controls::ProgressBar& progress = rig.progress;
+  controls::Timer& timeout_timer = rig.timeout_timer;
+  controls::Timer& auto_load_timer = rig.auto_load_timer;
+  controls::Timer& event_timer = rig.event_timer;
+  controls::Memo& protocol_log = rig.protocol_log;
+  controls::StatusBar& settings_status = rig.settings_status;
+  controls::StatusBar& auto_status = rig.auto_status;
+  controls::CheckBox& one_way = rig.one_way;
+  controls::CheckBox& auto_load = rig.auto_load;
+  int& ticks = rig.ticks;
+  std::vector<int>& progress_after_tick = rig.progress_after_tick;
 };
 
 TEST_F(TransactionTest, IdentifiesTheTabloAndFillsTheProgressBar) {
