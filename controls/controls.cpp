@@ -389,6 +389,21 @@ Window::Window() : Container(nullptr) {
   set_visible(false);
 }
 
+namespace {
+int non_client_height(const Window& window) {
+  return 2 * Window::kFrameWidth + Window::kCaptionHeight +
+         (window.menu().empty() ? 0 : Window::kMenuHeight);
+}
+}  // namespace
+
+int Window::client_width() const { return width() - 2 * kFrameWidth; }
+
+int Window::client_height() const { return height() - non_client_height(*this); }
+
+void Window::set_client_size(int width, int height) {
+  set_geometry({left(), top(), width + 2 * kFrameWidth, height + non_client_height(*this)});
+}
+
 void Window::set_caption(std::string caption) {
   if (assign(caption_, std::move(caption)))
     changed();

@@ -346,9 +346,18 @@ struct MenuItem {
   std::vector<MenuItem> items;
 };
 
+// A top-level window. Its geometry is the outer one, frame, caption and menu bar included, as
+// the windows were designed; children are placed in the client area below the menu bar.
 class Window : public Container {
  public:
+  static constexpr int kFrameWidth = 4;     // each side
+  static constexpr int kCaptionHeight = 23;
+  static constexpr int kMenuHeight = 20;
+
   Window();
+  int client_width() const;
+  int client_height() const;
+  void set_client_size(int width, int height);
   const std::string& caption() const { return caption_; }
   void set_caption(std::string caption);
 

@@ -35,7 +35,8 @@ template <typename Condition>
 bool pump_until(QtServices& services, Condition condition) {
   const QDeadlineTimer deadline(10000);
   while (!condition()) {
-    if (deadline.hasExpired()) return false;
+    if (deadline.hasExpired())
+      return false;
     services.process_events();
     QTest::qSleep(1);
   }

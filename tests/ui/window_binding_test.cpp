@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
@@ -35,7 +36,9 @@ namespace {
 
 using controls::Alignment;
 
-std::string text_of(const QString& text) { return text.toStdString(); }
+std::string text_of(const QString& text) {
+  return text.toStdString();
+}
 
 // One of each control, some inside a panel.
 class Form : public controls::Window {
@@ -85,7 +88,8 @@ class Binding : public ::testing::Test {
   template <typename Widget>
   Widget& widget(const controls::Control& control) {
     auto* found = qobject_cast<Widget*>(binding->widget_for(control));
-    if (found == nullptr) throw std::logic_error("the control has no widget of that kind");
+    if (found == nullptr)
+      throw std::logic_error("the control has no widget of that kind");
     return *found;
   }
 
@@ -102,7 +106,9 @@ class Binding : public ::testing::Test {
     form.edit.on_change = [this] {
       events.push_back("change '" + form.edit.text() + "' @" + std::to_string(form.edit.caret()));
     };
-    form.edit.on_click = [this] { events.push_back("click @" + std::to_string(form.edit.caret())); };
+    form.edit.on_click = [this] {
+      events.push_back("click @" + std::to_string(form.edit.caret()));
+    };
   }
 
   QtServices services{"Test title"};
@@ -120,16 +126,16 @@ TEST_F(Binding, WindowShowsCaptionPlacementAndMenuAboveTheClientArea) {
   EXPECT_EQ(text_of(window.windowTitle()), "\"KESTA\" LTD. ჩაწერა");
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.pos(), QPoint(30, 40));
-  EXPECT_EQ(window.centralWidget()->size(), QSize(360, 420));
+  EXPECT_EQ(window.centralWidget()->size(), QSize(form.client_width(), form.client_height()));
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
 
   int exits = 0;
-  form.set_menu({{"&File",
-                  true,
-                  true,
-                  nullptr,
-                  {{"E&xit", true, true, [&exits] { ++exits; }, {}},
-                   {"Hidden", false, true, nullptr, {}}}}});
+  form.set_menu(
+      {{"&File",
+        true,
+        true,
+        nullptr,
+        {{"E&xit", true, true, [&exits] { ++exits; }, {}}, {"Hidden", false, true, nullptr, {}}}}});
   QCoreApplication::processEvents();
   ASSERT_EQ(window.menuBar()->actions().size(), 1);
   QMenu* file = window.menuBar()->actions()[0]->menu();
@@ -137,8 +143,8 @@ TEST_F(Binding, WindowShowsCaptionPlacementAndMenuAboveTheClientArea) {
   ASSERT_EQ(file->actions().size(), 2);
   EXPECT_EQ(text_of(file->actions()[0]->text()), "E&xit");
   EXPECT_FALSE(file->actions()[1]->isVisible());
-  EXPECT_EQ(window.centralWidget()->size(), QSize(360, 420));
-  EXPECT_EQ(window.height(), 420 + window.menuBar()->height());
+  EXPECT_EQ(window.centralWidget()->size(), QSize(form.client_width(), form.client_height()));
+  EXPECT_EQ(window.height(), form.client_height() + window.menuBar()->height());
 
   file->actions()[0]->trigger();
   EXPECT_EQ(exits, 1);
@@ -146,7 +152,7 @@ TEST_F(Binding, WindowShowsCaptionPlacementAndMenuAboveTheClientArea) {
   form.set_geometry({50, 60, 300, 200});
   QCoreApplication::processEvents();
   EXPECT_EQ(window.pos(), QPoint(50, 60));
-  EXPECT_EQ(window.centralWidget()->size(), QSize(300, 200));
+  EXPECT_EQ(window.centralWidget()->size(), QSize(300 - 8, 200 - 8 - 23 - 20));  // outer size less frame, caption, menu
 
   form.hide();
   EXPECT_FALSE(window.isVisible());
@@ -154,9 +160,21 @@ TEST_F(Binding, WindowShowsCaptionPlacementAndMenuAboveTheClientArea) {
   EXPECT_TRUE(window.isVisible());
 }
 
+TEST_F(Binding, ACentredWindowOpensInTheMiddleOfTheScreen) {
+  form.hide();
+  form.set_centred(true);
+  form.show();
+  auto& window = widget<QMainWindow>(form);
+  const QPoint middle = window.screen()->availableGeometry().center();
+  EXPECT_LE((window.geometry().center() - middle).manhattanLength(), 4);
+}
+
 TEST_F(Binding, AMenuItemMayReplaceTheMenuThatHoldsIt) {
   int clicks = 0;
-  form.set_menu({{"Run", true, true, [&] {
+  form.set_menu({{"Run",
+                  true,
+                  true,
+                  [&] {
                     ++clicks;
                     form.set_menu({{"Again", true, true, nullptr, {}}});
                   },
@@ -183,8 +201,8 @@ TEST_F(Binding, TheCloseBoxAsksTheModelWhichHidesTheWindow) {
 
 TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
   const std::vector<controls::Control*> controls = {
-      &form.panel, &form.label, &form.button,   &form.edit,     &form.check,  &form.radio,
-      &form.spin,  &form.combo, &form.time,     &form.memo,     &form.progress, &form.status};
+      &form.panel, &form.label, &form.button, &form.edit, &form.check,    &form.radio,
+      &form.spin,  &form.combo, &form.time,   &form.memo, &form.progress, &form.status};
   for (controls::Control* control : controls) {
     QWidget* shown = binding->widget_for(*control);
     ASSERT_NE(shown, nullptr);
@@ -328,8 +346,8 @@ TEST_F(Binding, TypingReachesTheKeyHandlerThenTheChangeHandlerWithTheCaret) {
   QTest::keyClick(&line, Qt::Key_Home);
   QTest::keyClick(&line, Qt::Key_Delete);
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "key 1 on ''", "change '1' @1",  //
-                        "key 2 on '1'", "change '12' @2",  //
+                        "key 1 on ''", "change '1' @1",     //
+                        "key 2 on '1'", "change '12' @2",   //
                         "key #8 on '12'", "change '1' @1",  //
                         "change '' @0",                     // Delete types no character
                     }));
@@ -345,11 +363,13 @@ TEST_F(Binding, HandlersThatRewriteTheTextAreShownWithTheirCaret) {
   price.set_text("0.000");
   // Typing over a bare zero starts afresh; the change handler keeps three decimals.
   price.on_key_press = [&price](char key) {
-    if (std::isdigit(static_cast<unsigned char>(key)) && price.text() == "0.000") price.set_text("");
+    if (std::isdigit(static_cast<unsigned char>(key)) && price.text() == "0.000")
+      price.set_text("");
   };
   price.on_change = [&price] {
     const std::string text = price.text();
-    if (text.empty() || text.find('.') != std::string::npos) return;
+    if (text.empty() || text.find('.') != std::string::npos)
+      return;
     const int caret = price.caret();
     price.set_text(text + ".000");
     price.set_caret(caret);
@@ -458,7 +478,8 @@ TEST_F(Binding, AMemoShowsTheModelsLinesThroughAppendsCapAndClear) {
   auto& view = widget<QPlainTextEdit>(form.memo);
   const auto expect_same = [&] {
     QStringList lines;
-    for (const auto& line : memo.lines()) lines.append(QString::fromStdString(line));
+    for (const auto& line : memo.lines())
+      lines.append(QString::fromStdString(line));
     EXPECT_EQ(view.toPlainText(), lines.join('\n'));
   };
   memo.set_line_cap(3);
@@ -504,13 +525,24 @@ TEST_F(Binding, AFailingHandlerShowsTheErrorBoxAndTheWindowCarriesOn) {
   form.button.on_click = [] { throw std::runtime_error("Port COM5 is busy"); };
   auto& button = widget<QPushButton>(form.button);
   QTest::mouseClick(&button, Qt::LeftButton);
-  EXPECT_EQ(boxes, (std::vector<std::pair<std::string, std::string>>{
-                       {"Test title", "Port COM5 is busy"}}));
+  EXPECT_EQ(
+      boxes,
+      (std::vector<std::pair<std::string, std::string>>{{"Test title", "Port COM5 is busy"}}));
 
   int clicks = 0;
   form.button.on_click = [&clicks] { ++clicks; };
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(clicks, 1);
+
+  // A key whose handler failed is not typed.
+  form.edit.set_text("1");
+  form.edit.on_key_press = [](char) { throw std::runtime_error("Not a price"); };
+  auto& line = widget<QLineEdit>(form.edit);
+  QTest::keyClick(&line, Qt::Key_End);
+  QTest::keyClick(&line, Qt::Key_X);
+  EXPECT_EQ(boxes.back(), (std::pair<std::string, std::string>{"Test title", "Not a price"}));
+  EXPECT_EQ(form.edit.text(), "1");
+  EXPECT_EQ(text_of(line.text()), "1");
 }
 
 }  // namespace

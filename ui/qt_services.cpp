@@ -1,0 +1,154 @@
+#include "ui/qt_services.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+#include <optional>
+
+#include "ui/window_binding.h"
+
+namespace tablo::ui {
+
+namespace {
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QtServices::QtServices(QString application_title)
+    : application_title_(std::move(application_title)),
+      error_box_([](const QString& title, const QString& text) {
+        QMessageBox::critical(QApplication::activeWindow(), title, text, QMessageBox::Ok);
+      }) {}
+
+QtServices::~QtServices() = default;
+
+void QtServices::process_events() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::chrono::system_clock::time_point QtServices::now() const {
+  return std::chrono::system_clock::now();
+}
+
+void QtServices::show_modal(controls::Window& window) {
+  std::optional<WindowBinding> own_binding;
+  WindowBinding* binding = binding_for(window);
+  if (binding == nullptr)
+    binding = &own_binding.emplace(window, *this);
+  QWidget* widget = binding->widget_for(window);
+
+  // Qt takes a new modality only while the window is hidden.
+  widget->hide();
+  widget->setWindowModality(Qt::ApplicationModal);
+  if (QWidget* owner = QApplication::activeWindow(); owner != nullptr && owner != widget) {
+    widget->winId();
+    widget->windowHandle()->setTransientParent(owner->windowHandle());
+  }
+
+  QEventLoop loop;
+  const int observer = window.add_observer([&window, &loop] {
+    if (!window.visible())
+      loop.quit();
+  });
+  struct Restore {
+    controls::Window& window;
+    QWidget* widget;
+    int observer;
+    ~Restore() {
+      window.remove_observer(observer);
+      widget->hide();
+      widget->setWindowModality(Qt::NonModal);
+    }
+  } restore{window, widget, observer};
+
+  window.show();
+  widget->setVisible(window.visible());
+  if (window.visible())
+    loop.exec(QEventLoop::DialogExec);
+}
+
+void QtServices::error_box(std::string_view text) {
+  error_box_(application_title_, from_utf8(text));
+}
+
+void QtServices::standard_error(std::string_view text) {
+  error_box_(application_title_, from_utf8(text));
+}
+
+void QtServices::beep() {
+  QApplication::beep();
+}
+
+void QtServices::open_in_viewer(const std::filesystem::path& file) {
+  // A URL, not a command line: no quoting to get wrong for names with spaces.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(file.c_str())));
+}
+
+void QtServices::set_error_box(ErrorBox box) {
+  error_box_ = std::move(box);
+}
+
+WindowBinding* QtServices::binding_for(const controls::Window& window) const {
+  const auto found = bindings_.find(&window);
+  return found == bindings_.end() ? nullptr : found->second;
+}
+
+void QtServices::attach(const controls::Window& window, WindowBinding& binding) {
+  bindings_[&window] = &binding;
+}
+
+void QtServices::detach(const controls::Window& window) {
+  bindings_.erase(&window);
+}
+
+void QtServices::timer_added(controls::Timer& timer) {
+  auto qtimer = std::make_unique<QTimer>();
+  QObject::connect(qtimer.get(), &QTimer::timeout, qtimer.get(), [this, &timer] { tick(timer); });
+  timers_[&timer] = std::move(qtimer);
+  timer_changed(timer);
+}
+
+void QtServices::timer_changed(controls::Timer& timer) {
+  QTimer& qtimer = *timers_.at(&timer);
+  const auto interval = timer.interval().count();
+  if (timer.enabled() && interval > 0) {
+    // Only a real change reaches here, so a start is always a fresh period.
+    qtimer.start(static_cast<int>(interval));
+  } else {
+    qtimer.stop();
+  }
+}
+
+void QtServices::timer_removed(controls::Timer& timer) {
+  const auto found = timers_.find(&timer);
+  if (found == timers_.end())
+    return;
+  found->second->stop();
+  found->second->disconnect();
+  if (tick_depth_ > 0)
+    retired_timers_.push_back(std::move(found->second));
+  timers_.erase(found);
+}
+
+void QtServices::tick(controls::Timer& timer) {
+  if (tick_depth_ == 0)
+    retired_timers_.clear();
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } depth(tick_depth_);
+  run_guarded([&timer] { timer.fire(); });
+}
+
+}  // namespace tablo::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "controls/controls.h"
+#include "controls/services.h"
+
+class QTimer;
+
+namespace tablo::ui {
+
+class WindowBinding;
+
+// The services on Qt: QTimers, the Qt event loop, message boxes and the desktop's viewer.
+class QtServices : public controls::Services {
+ public:
+  // Shows an error message box and returns when the operator has dismissed it.
+  using ErrorBox = std::function<void(const QString& title, const QString& text)>;
+
+  // The title heads every message box. Needs a QApplication.
+  explicit QtServices(QString application_title);
+  ~QtServices() override;
+  QtServices(const QtServices&) = delete;
+  QtServices& operator=(const QtServices&) = delete;
+
+  void process_events() override;
+  std::chrono::system_clock::time_point now() const override;
+  // Uses the window's binding, or binds it for as long as it is shown.
+  void show_modal(controls::Window& window) override;
+  void error_box(std::string_view text) override;
+  void standard_error(std::string_view text) override;
+  void beep() override;
+  void open_in_viewer(const std::filesystem::path& file) override;
+
+  const QString& application_title() const { return application_title_; }
+  // Tests put a recorder here instead of the modal QMessageBox.
+  void set_error_box(ErrorBox box);
+
+  // The binding that shows the window, or nullptr.
+  WindowBinding* binding_for(const controls::Window& window) const;
+
+ protected:
+  void timer_added(controls::Timer& timer) override;
+  void timer_changed(controls::Timer& timer) override;
+  void timer_removed(controls::Timer& timer) override;
+
+ private:
+  friend class WindowBinding;
+  void attach(const controls::Window& window, WindowBinding& binding);
+  void detach(const controls::Window& window);
+
+  void tick(controls::Timer& timer);
+
+  QString application_title_;
+  ErrorBox error_box_;
+  std::map<const controls::Window*, WindowBinding*> bindings_;
+  std::map<controls::Timer*, std::unique_ptr<QTimer>> timers_;
+  // A timer removed while ticks run may be the one whose tick is on the stack; it is freed
+  // once no tick is.
+  std::vector<std::unique_ptr<QTimer>> retired_timers_;
+  int tick_depth_ = 0;
+};
+
+}  // namespace tablo::ui

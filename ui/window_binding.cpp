@@ -1,0 +1,1052 @@
+#include "ui/window_binding.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTime>
+#include <QTimeEdit>
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/fonts.h"
+#include "ui/qt_services.h"
+
+namespace tablo::ui {
+
+namespace {
+
+using controls::Color;
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string to_utf8(const QString& text) {
+  return text.toStdString();
+}
+
+// The models count the caret in bytes of UTF-8, Qt in UTF-16 units.
+int model_caret(const QString& text, int position) {
+  return static_cast<int>(QStringView(text).left(position).toUtf8().size());
+}
+
+int widget_caret(const std::string& text, int caret) {
+  const auto bytes =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(caret, 0)), 0, text.size());
+  return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(bytes)).size());
+}
+
+// The caret is where a selection starts.
+int caret_of(const QLineEdit& edit) {
+  return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
+}
+
+QRect to_qrect(const controls::Rect& rect) {
+  return {rect.left, rect.top, rect.width, rect.height};
+}
+
+Qt::Alignment to_qt(controls::Alignment alignment) {
+  switch (alignment) {
+    case controls::Alignment::Center:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case controls::Alignment::Right:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case controls::Alignment::Left:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// The character a key press types, as the models take it: control keys as their control
+// character, nothing for keys that move focus or only delete.
+std::optional<char> typed_character(const QKeyEvent& event) {
+  if (event.modifiers().testFlag(Qt::AltModifier))
+    return std::nullopt;
+  switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+      return std::nullopt;
+    case Qt::Key_Backspace:
+      return '\b';
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return '\r';
+    case Qt::Key_Escape:
+      return '\x1b';
+    default:
+      break;
+  }
+  const QString text = event.text();
+  if (text.isEmpty() || text.front().unicode() > 0xFF)
+    return std::nullopt;
+  return static_cast<char>(static_cast<unsigned char>(text.front().unicode()));
+}
+
+void set_roles(QPalette& palette, const QPalette& defaults,
+               std::initializer_list<QPalette::ColorRole> roles, Color color) {
+  const QColor custom = to_qcolor(color);
+  for (const QPalette::ColorRole role : roles) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, role, custom.isValid() ? custom : defaults.color(group, role));
+    }
+    // Disabled controls grey out whatever their colours.
+    palette.setColor(QPalette::Disabled, role, defaults.color(QPalette::Disabled, role));
+  }
+}
+
+// Every role is set on every widget, so a colour never leaks from a parent to its children.
+void paint(QWidget& widget, Color text, Color background, bool button_face = false) {
+  const QPalette defaults = QApplication::palette(&widget);
+  QPalette palette = widget.palette();
+  set_roles(palette, defaults, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, text);
+  set_roles(palette, defaults, {QPalette::Base}, background);
+  if (button_face) {
+    set_roles(palette, defaults, {QPalette::Button}, background);
+    set_roles(palette, defaults, {QPalette::PlaceholderText}, text);
+  }
+  const QPalette current = widget.palette();
+  if (palette == current && palette.resolveMask() == current.resolveMask())
+    return;
+  widget.setPalette(palette);
+}
+
+void apply_font(QWidget& widget, const controls::Font& font) {
+  const QFont qfont = to_qfont(font);
+  if (widget.testAttribute(Qt::WA_SetFont) && widget.font() == qfont)
+    return;
+  widget.setFont(qfont);
+}
+
+void apply_visible(QWidget& widget, bool visible) {
+  if (widget.isHidden() == visible)
+    widget.setVisible(visible);
+}
+
+// ---- Widgets that report what the plain Qt ones keep to themselves ----
+
+class WindowWidget : public QMainWindow {
+ public:
+  std::function<void()> on_close_box;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // The model decides; its visibility hides the widget.
+    event->ignore();
+    if (on_close_box)
+      on_close_box();
+  }
+};
+
+// An unframed panel shows its caption in the middle, under its children.
+class PanelFrame : public QFrame {
+ public:
+  using QFrame::QFrame;
+  void set_caption(const QString& caption) {
+    if (caption_ == caption)
+      return;
+    caption_ = caption;
+    update();
+  }
+  const QString& caption() const { return caption_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    if (caption_.isEmpty())
+      return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+  }
+
+ private:
+  QString caption_;
+};
+
+class LineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  // False when the handler failed: like the toolkit, the edit then drops the key.
+  std::function<bool(char)> on_typed;
+  std::function<void()> on_click;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    // The model sees the key before the edit applies it.
+    if (const auto key = typed_character(*event); key && on_typed && !on_typed(*key))
+      return;
+    QLineEdit::keyPressEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    QLineEdit::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton;
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLineEdit::mouseReleaseEvent(event);
+    // A click ends where it began; a double click is still one click.
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click && on_click)
+      on_click();
+  }
+
+ private:
+  bool pressed_ = false;
+};
+
+// A spin box whose text belongs to the model: anything typed stays as typed.
+class SpinBox : public QAbstractSpinBox {
+ public:
+  using QAbstractSpinBox::QAbstractSpinBox;
+  std::function<void(int)> on_step;
+  std::function<void()> on_leave;
+
+  QLineEdit* editor() const { return lineEdit(); }
+  void stepBy(int steps) override {
+    if (on_step)
+      on_step(steps);
+  }
+  QValidator::State validate(QString&, int&) const override { return QValidator::Intermediate; }
+  void fixup(QString&) const override {}
+
+ protected:
+  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+  void focusOutEvent(QFocusEvent* event) override {
+    QAbstractSpinBox::focusOutEvent(event);
+    // Switching to another program or opening a popup does not leave the field.
+    const bool left =
+        event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (left && on_leave)
+      on_leave();
+  }
+};
+
+}  // namespace
+
+// ---- Mirrors: one per control, each keeps one widget like its model ----
+
+class WindowBinding::Mirror {
+ public:
+  Mirror(controls::Control& model, QtServices& services) : model_(model), services_(services) {}
+  virtual ~Mirror() { stop(); }
+  Mirror(const Mirror&) = delete;
+  Mirror& operator=(const Mirror&) = delete;
+
+  controls::Control& model() const { return model_; }
+  QWidget* widget() const { return widget_; }
+  // Where the widgets of the children go.
+  virtual QWidget* client() const { return widget_; }
+
+  void start() {
+    observer_ = model_.add_observer([this] { sync(); });
+    sync();
+  }
+  void stop() {
+    if (stopped_)
+      return;
+    stopped_ = true;
+    model_.remove_observer(observer_);
+  }
+
+  // Brings the widget up to date; signals are blocked so nothing comes back.
+  void sync() {
+    if (stopped_)
+      return;
+    const QSignalBlocker blocker(widget_);
+    update_widget();
+  }
+
+ protected:
+  virtual void update_widget() = 0;
+
+  // The common state of a child control.
+  void update_control(Color background = controls::kColorWindow, bool button_face = false) {
+    widget_->setEnabled(model_.enabled());
+    const QRect geometry = to_qrect(model_.geometry());
+    if (widget_->geometry() != geometry)
+      widget_->setGeometry(geometry);
+    apply_font(*widget_, model_.font());
+    paint(*widget_, model_.font().color, background, button_face);
+    apply_visible(*widget_, model_.visible());
+  }
+
+  // An operator's action: through the guard, then the widget shows what the model made of it.
+  // False when the action failed.
+  bool act(const std::function<void()>& action) {
+    if (stopped_)
+      return false;
+    bool finished = false;
+    services_.run_guarded([&action, &finished] {
+      action();
+      finished = true;
+    });
+    sync();
+    return finished;
+  }
+
+  void set_widget(QWidget* widget) { widget_ = widget; }
+
+ private:
+  controls::Control& model_;
+  QtServices& services_;
+  QWidget* widget_ = nullptr;
+  int observer_ = 0;
+  bool stopped_ = false;
+};
+
+namespace {
+
+using Mirror = WindowBinding::Mirror;
+
+// ---- Window ----
+
+struct MenuShape {
+  std::string caption;
+  bool visible = true;
+  bool enabled = true;
+  std::vector<MenuShape> items;
+  bool operator==(const MenuShape&) const = default;
+};
+
+std::vector<MenuShape> shape_of(const std::vector<controls::MenuItem>& items) {
+  std::vector<MenuShape> shape;
+  shape.reserve(items.size());
+  for (const auto& item : items) {
+    shape.push_back({item.caption, item.visible, item.enabled, shape_of(item.items)});
+  }
+  return shape;
+}
+
+class WindowMirror : public Mirror {
+ public:
+  WindowMirror(controls::Window& window, QtServices& services)
+      : Mirror(window, services), window_(window) {
+    auto* widget = new WindowWidget;
+    widget->on_close_box = [this] { act([this] { window_.close(); }); };
+    client_ = new QWidget;
+    widget->setCentralWidget(client_);
+    set_widget(widget);
+  }
+
+  QWidget* client() const override { return client_; }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<WindowWidget&>(*this->widget());
+    const QString title = from_utf8(window_.caption());
+    if (widget.windowTitle() != title)
+      widget.setWindowTitle(title);
+    update_menu(widget);
+    widget.setEnabled(window_.enabled());
+    apply_font(*client_, window_.font());
+    paint(*client_, window_.font().color, controls::kColorWindow);
+    update_geometry(widget);
+
+    if (widget.isHidden() == window_.visible()) {
+      if (window_.visible() && window_.centred())
+        centre(widget);
+      widget.setVisible(window_.visible());
+    }
+  }
+
+ private:
+  // The model holds the outer size; the widget is the client area plus Qt's own menu bar.
+  void update_geometry(QMainWindow& widget) {
+    const controls::Rect& rect = window_.geometry();
+    const int menu_height = has_menu_ ? widget.menuBar()->sizeHint().height() : 0;
+    const QSize size(window_.client_width(), window_.client_height() + menu_height);
+    const Placement placement{rect, window_.fixed_size(), menu_height};
+    if (applied_ && *applied_ == placement)
+      return;
+    // Moving only on a change of the model leaves where the operator dragged the window.
+    const bool moved =
+        !applied_ || applied_->rect.left != rect.left || applied_->rect.top != rect.top;
+    applied_ = placement;
+    if (window_.fixed_size()) {
+      widget.setFixedSize(size);
+    } else {
+      widget.setMinimumSize(0, 0);
+      widget.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      widget.resize(size);
+    }
+    if (moved && !window_.centred())
+      widget.move(rect.left, rect.top);
+  }
+
+  void centre(QWidget& widget) {
+    const QScreen* screen =
+        widget.screen() != nullptr ? widget.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+      return;
+    const QRect area = screen->availableGeometry();
+    widget.move(area.center() - QPoint(widget.width() / 2, widget.height() / 2));
+  }
+
+  void update_menu(QMainWindow& widget) {
+    auto shape = shape_of(window_.menu());
+    if (shape == menu_shape_)
+      return;
+    menu_shape_ = std::move(shape);
+    has_menu_ = !window_.menu().empty();
+    if (!has_menu_) {
+      widget.setMenuBar(nullptr);
+      return;
+    }
+    // A new bar: the old one may be the sender of the action that changed the menu, and Qt
+    // deletes it only once the event is over.
+    auto* bar = new QMenuBar;
+    add_items(*bar, window_.menu(), {});
+    widget.setMenuBar(bar);
+  }
+
+  template <typename Target>
+  void add_items(Target& target, const std::vector<controls::MenuItem>& items,
+                 const std::vector<std::size_t>& path) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const controls::MenuItem& item = items[i];
+      std::vector<std::size_t> item_path = path;
+      item_path.push_back(i);
+      QAction* action = nullptr;
+      if (item.caption == "-") {
+        action = target.addSeparator();
+      } else if (!item.items.empty()) {
+        QMenu* menu = target.addMenu(from_utf8(item.caption));
+        add_items(*menu, item.items, item_path);
+        // Opening a submenu is a click on its item, which may update the items first.
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, item_path] { click(item_path); });
+        action = menu->menuAction();
+      } else {
+        action = target.addAction(from_utf8(item.caption));
+        QObject::connect(action, &QAction::triggered, action,
+                         [this, item_path] { click(item_path); });
+      }
+      action->setVisible(item.visible);
+      action->setEnabled(item.enabled);
+    }
+  }
+
+  // The item is looked up when clicked, so a menu replaced since is never run stale.
+  void click(const std::vector<std::size_t>& path) {
+    act([this, &path] {
+      const std::vector<controls::MenuItem>* items = &window_.menu();
+      const controls::MenuItem* item = nullptr;
+      for (const std::size_t index : path) {
+        if (index >= items->size())
+          return;
+        item = &(*items)[index];
+        items = &item->items;
+      }
+      // A copy: the handler may replace the menu that holds it.
+      const controls::Handler handler = item != nullptr ? item->on_click : nullptr;
+      if (handler)
+        handler();
+    });
+  }
+
+  struct Placement {
+    controls::Rect rect;
+    bool fixed = false;
+    int menu_height = 0;
+    bool operator==(const Placement&) const = default;
+  };
+
+  controls::Window& window_;
+  QWidget* client_ = nullptr;
+  std::vector<MenuShape> menu_shape_;
+  bool has_menu_ = false;
+  std::optional<Placement> applied_;
+};
+
+// ---- Panel ----
+
+class PanelMirror : public Mirror {
+ public:
+  PanelMirror(controls::Panel& panel, QWidget* parent, QtServices& services)
+      : Mirror(panel, services), panel_(panel) {
+    set_widget(make(parent));
+  }
+
+ protected:
+  void update_widget() override {
+    if (panel_.framed() != framed_)
+      replace();
+    const QString caption = from_utf8(panel_.caption());
+    if (auto* box = qobject_cast<QGroupBox*>(widget())) {
+      if (box->title() != caption)
+        box->setTitle(caption);
+    } else {
+      static_cast<PanelFrame*>(widget())->set_caption(caption);
+    }
+    update_control();
+  }
+
+ private:
+  QWidget* make(QWidget* parent) {
+    framed_ = panel_.framed();
+    if (framed_)
+      return new QGroupBox(parent);
+    auto* frame = new PanelFrame(parent);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    return frame;
+  }
+
+  // A group box and a plain panel are different widgets: the children move to the new one.
+  void replace() {
+    QWidget* old_widget = widget();
+    QWidget* new_widget = make(old_widget->parentWidget());
+    new_widget->setGeometry(old_widget->geometry());
+    for (QWidget* child : old_widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      const bool shown = !child->isHidden();
+      child->setParent(new_widget);
+      child->setVisible(shown);
+    }
+    new_widget->stackUnder(old_widget);
+    old_widget->hide();
+    old_widget->deleteLater();
+    set_widget(new_widget);
+  }
+
+  controls::Panel& panel_;
+  bool framed_ = false;
+};
+
+// ---- Simple controls ----
+
+class LabelMirror : public Mirror {
+ public:
+  LabelMirror(controls::Label& label, QWidget* parent, QtServices& services)
+      : Mirror(label, services), label_(label) {
+    auto* widget = new QLabel(parent);
+    widget->setTextFormat(Qt::PlainText);
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QLabel&>(*this->widget());
+    const QString caption = from_utf8(label_.caption());
+    if (widget.text() != caption)
+      widget.setText(caption);
+    update_control();
+  }
+
+ private:
+  controls::Label& label_;
+};
+
+class ButtonMirror : public Mirror {
+ public:
+  ButtonMirror(controls::Button& button, QWidget* parent, QtServices& services)
+      : Mirror(button, services), button_(button) {
+    auto* widget = new QPushButton(parent);
+    widget->setAutoDefault(false);
+    QObject::connect(widget, &QPushButton::clicked, widget,
+                     [this] { act([this] { button_.click(); }); });
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QPushButton&>(*this->widget());
+    const QString caption = from_utf8(button_.caption());
+    if (widget.text() != caption)
+      widget.setText(caption);
+    update_control();
+  }
+
+ private:
+  controls::Button& button_;
+};
+
+class CheckBoxMirror : public Mirror {
+ public:
+  CheckBoxMirror(controls::CheckBox& box, QWidget* parent, QtServices& services)
+      : Mirror(box, services), box_(box) {
+    auto* widget = new QCheckBox(parent);
+    QObject::connect(widget, &QCheckBox::clicked, widget,
+                     [this] { act([this] { box_.toggle(); }); });
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QCheckBox&>(*this->widget());
+    const QString caption = from_utf8(box_.caption());
+    if (widget.text() != caption)
+      widget.setText(caption);
+    widget.setChecked(box_.checked());
+    update_control();
+  }
+
+ private:
+  controls::CheckBox& box_;
+};
+
+// ---- Edit ----
+
+class EditMirror : public Mirror {
+ public:
+  EditMirror(controls::Edit& edit, QWidget* parent, QtServices& services)
+      : Mirror(edit, services), edit_(edit) {
+    auto* widget = new LineEdit(parent);
+    widget->on_typed = [this](char key) { return act([this, key] { edit_.operator_key(key); }); };
+    widget->on_click = [this] { act([this] { edit_.operator_click(); }); };
+    QObject::connect(widget, &QLineEdit::textEdited, widget, [this, widget](const QString& text) {
+      act([this, widget, text] {
+        edit_.operator_edit(to_utf8(text), model_caret(text, caret_of(*widget)));
+      });
+    });
+    // The handlers read the caret, so the model follows every move the operator makes.
+    QObject::connect(widget, &QLineEdit::cursorPositionChanged, widget, [this, widget] {
+      const QString text = widget->text();
+      const std::string model_text = to_utf8(text);
+      if (model_text != edit_.text())
+        return;  // a text change reports its own caret
+      act([this, widget, text, model_text] {
+        edit_.operator_edit(model_text, model_caret(text, caret_of(*widget)));
+      });
+    });
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QLineEdit&>(*this->widget());
+    const QString text = from_utf8(edit_.text());
+    if (widget.text() != text)
+      widget.setText(text);
+    const int caret = widget_caret(edit_.text(), edit_.caret());
+    if (caret_of(widget) != caret)
+      widget.setCursorPosition(caret);
+    update_control(edit_.color());
+  }
+
+ private:
+  controls::Edit& edit_;
+};
+
+// ---- SpinEdit ----
+
+class SpinEditMirror : public Mirror {
+ public:
+  SpinEditMirror(controls::SpinEdit& spin, QWidget* parent, QtServices& services)
+      : Mirror(spin, services), spin_(spin) {
+    auto* widget = new SpinBox(parent);
+    widget->setKeyboardTracking(true);
+    widget->on_step = [this](int steps) {
+      act([this, steps] { spin_.set_value(spin_.value() + steps); });
+    };
+    widget->on_leave = [this] { act([this] { spin_.operator_leave(); }); };
+    QObject::connect(widget->editor(), &QLineEdit::textEdited, widget, [this](const QString& text) {
+      act([this, text] { spin_.operator_edit(to_utf8(text)); });
+    });
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    QLineEdit& editor = *static_cast<SpinBox&>(*widget()).editor();
+    const QString text = from_utf8(spin_.text());
+    if (editor.text() != text)
+      editor.setText(text);
+    update_control();
+  }
+
+ private:
+  controls::SpinEdit& spin_;
+};
+
+// ---- ComboBox ----
+
+class ComboBoxMirror : public Mirror {
+ public:
+  ComboBoxMirror(controls::ComboBox& combo, QWidget* parent, QtServices& services)
+      : Mirror(combo, services), combo_(combo) {
+    auto* widget = new QComboBox(parent);
+    QObject::connect(widget, &QComboBox::activated, widget,
+                     [this](int index) { act([this, index] { combo_.operator_select(index); }); });
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QComboBox&>(*this->widget());
+    if (shown_items_ != combo_.items()) {
+      shown_items_ = combo_.items();
+      QStringList items;
+      for (const auto& item : shown_items_)
+        items.append(from_utf8(item));
+      widget.clear();
+      widget.addItems(items);
+    }
+    // A text that is no item shows while no item is selected.
+    const QString text = from_utf8(combo_.text());
+    if (widget.placeholderText() != text)
+      widget.setPlaceholderText(text);
+    if (widget.currentIndex() != combo_.item_index())
+      widget.setCurrentIndex(combo_.item_index());
+    widget.setMaxVisibleItems(std::max(combo_.drop_down_count(), 1));
+    update_control(combo_.color(), true);
+  }
+
+ private:
+  controls::ComboBox& combo_;
+  std::vector<std::string> shown_items_;
+};
+
+// ---- RadioGroup ----
+
+class RadioGroupMirror : public Mirror {
+ public:
+  RadioGroupMirror(controls::RadioGroup& group, QWidget* parent, QtServices& services)
+      : Mirror(group, services), group_(group) {
+    auto* widget = new QGroupBox(parent);
+    buttons_ = new QButtonGroup(widget);
+    QObject::connect(buttons_, &QButtonGroup::idClicked, widget,
+                     [this](int index) { act([this, index] { group_.set_item_index(index); }); });
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QGroupBox&>(*this->widget());
+    const QString caption = from_utf8(group_.caption());
+    if (widget.title() != caption)
+      widget.setTitle(caption);
+    if (shown_items_ != group_.items() || shown_columns_ != group_.columns())
+      rebuild(widget);
+
+    const QSignalBlocker blocker(buttons_);
+    const int index = group_.item_index();
+    if (index >= 0) {
+      buttons_->button(index)->setChecked(true);
+    } else if (buttons_->checkedButton() != nullptr) {
+      // An exclusive group never unchecks its last button.
+      buttons_->setExclusive(false);
+      buttons_->checkedButton()->setChecked(false);
+      buttons_->setExclusive(true);
+    }
+    update_control();
+  }
+
+ private:
+  // Items fill the columns top to bottom, as many to a column as it takes.
+  void rebuild(QGroupBox& widget) {
+    shown_items_ = group_.items();
+    shown_columns_ = group_.columns();
+    for (QAbstractButton* button : buttons_->buttons()) {
+      buttons_->removeButton(button);
+      button->hide();
+      // The button may be the one whose click changed the items.
+      button->deleteLater();
+    }
+    delete widget.layout();
+    auto* layout = new QGridLayout(&widget);
+    const int count = static_cast<int>(shown_items_.size());
+    const int columns = std::max(shown_columns_, 1);
+    const int rows = std::max((count + columns - 1) / columns, 1);
+    for (int i = 0; i < count; ++i) {
+      auto* button =
+          new QRadioButton(from_utf8(shown_items_[static_cast<std::size_t>(i)]), &widget);
+      buttons_->addButton(button, i);
+      layout->addWidget(button, i % rows, i / rows);
+    }
+    for (int row = 0; row < rows; ++row)
+      layout->setRowStretch(row, 1);
+    for (int column = 0; column < columns; ++column)
+      layout->setColumnStretch(column, 1);
+  }
+
+  controls::RadioGroup& group_;
+  QButtonGroup* buttons_ = nullptr;
+  std::vector<std::string> shown_items_;
+  int shown_columns_ = 0;
+};
+
+// ---- TimePicker ----
+
+class TimePickerMirror : public Mirror {
+ public:
+  TimePickerMirror(controls::TimePicker& picker, QWidget* parent, QtServices& services)
+      : Mirror(picker, services), picker_(picker) {
+    auto* widget = new QTimeEdit(parent);
+    QObject::connect(widget, &QTimeEdit::timeChanged, widget, [this](QTime time) {
+      act([this, time] { picker_.operator_set_time({time.hour(), time.minute(), time.second()}); });
+    });
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QTimeEdit&>(*this->widget());
+    const QString format = from_utf8(picker_.display_format());
+    if (widget.displayFormat() != format)
+      widget.setDisplayFormat(format);
+    const controls::TimeOfDay time = picker_.time();
+    const QTime qtime(time.hour, time.minute, time.second);
+    if (widget.time() != qtime)
+      widget.setTime(qtime);
+    update_control();
+  }
+
+ private:
+  controls::TimePicker& picker_;
+};
+
+// ---- Memo ----
+
+class MemoMirror : public Mirror {
+ public:
+  MemoMirror(controls::Memo& memo, QWidget* parent, QtServices& services)
+      : Mirror(memo, services), memo_(memo) {
+    auto* widget = new QPlainTextEdit(parent);
+    widget->setReadOnly(true);
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    update_lines(static_cast<QPlainTextEdit&>(*widget()));
+    update_control();
+  }
+
+ private:
+  // A log grows at the end and loses its oldest lines: mirror just that, not the whole text.
+  void update_lines(QPlainTextEdit& widget) {
+    const auto& lines = memo_.lines();
+    if (lines == shown_)
+      return;
+    std::size_t dropped = 0;
+    while (dropped < shown_.size()) {
+      const std::size_t kept = shown_.size() - dropped;
+      if (kept <= lines.size() && std::equal(shown_.begin() + static_cast<std::ptrdiff_t>(dropped),
+                                             shown_.end(), lines.begin())) {
+        break;
+      }
+      ++dropped;
+    }
+    const std::size_t kept = shown_.size() - dropped;
+    if (kept == 0) {
+      QStringList all;
+      for (const auto& line : lines)
+        all.append(from_utf8(line));
+      widget.setPlainText(all.join(QLatin1Char('\n')));
+    } else {
+      if (dropped > 0) {
+        QTextCursor cursor(widget.document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                            static_cast<int>(dropped));
+        cursor.removeSelectedText();
+      }
+      for (std::size_t i = kept; i < lines.size(); ++i)
+        widget.appendPlainText(from_utf8(lines[i]));
+    }
+    shown_ = lines;
+  }
+
+  controls::Memo& memo_;
+  std::vector<std::string> shown_;
+};
+
+// ---- ProgressBar ----
+
+class ProgressBarMirror : public Mirror {
+ public:
+  ProgressBarMirror(controls::ProgressBar& bar, QWidget* parent, QtServices& services)
+      : Mirror(bar, services), bar_(bar) {
+    auto* widget = new QProgressBar(parent);
+    widget->setTextVisible(false);
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QProgressBar&>(*this->widget());
+    widget.setRange(bar_.min_value(), bar_.max_value());
+    widget.setValue(bar_.position());
+    update_control();
+  }
+
+ private:
+  controls::ProgressBar& bar_;
+};
+
+// ---- StatusBar ----
+
+class StatusBarMirror : public Mirror {
+ public:
+  StatusBarMirror(controls::StatusBar& bar, QWidget* parent, QtServices& services)
+      : Mirror(bar, services), bar_(bar) {
+    auto* widget = new QStatusBar(parent);
+    widget->setSizeGripEnabled(false);
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QStatusBar&>(*this->widget());
+    const auto& panels = bar_.panels();
+    if (labels_.size() != panels.size()) {
+      for (QLabel* label : labels_) {
+        widget.removeWidget(label);
+        delete label;
+      }
+      labels_.clear();
+      for (std::size_t i = 0; i < panels.size(); ++i) {
+        auto* label = new QLabel(&widget);
+        label->setTextFormat(Qt::PlainText);
+        // The last panel reaches to the right edge.
+        widget.addWidget(label, i + 1 == panels.size() ? 1 : 0);
+        labels_.push_back(label);
+      }
+    }
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+      QLabel& label = *labels_[i];
+      const QString text = from_utf8(panels[i].text);
+      if (label.text() != text)
+        label.setText(text);
+      label.setAlignment(to_qt(panels[i].alignment));
+      if (i + 1 < panels.size()) {
+        label.setFixedWidth(std::max(panels[i].width, 0));
+      } else {
+        label.setMinimumWidth(std::max(panels[i].width, 0));
+      }
+    }
+    update_control();
+  }
+
+ private:
+  controls::StatusBar& bar_;
+  std::vector<QLabel*> labels_;
+};
+
+// ---- Anything else the models grow: an empty widget keeps its place ----
+
+class PlainMirror : public Mirror {
+ public:
+  PlainMirror(controls::Control& control, QWidget* parent, QtServices& services)
+      : Mirror(control, services) {
+    set_widget(new QWidget(parent));
+  }
+
+ protected:
+  void update_widget() override { update_control(); }
+};
+
+std::unique_ptr<Mirror> make_mirror(controls::Control& control, QWidget* parent,
+                                    QtServices& services) {
+  if (auto* panel = dynamic_cast<controls::Panel*>(&control)) {
+    return std::make_unique<PanelMirror>(*panel, parent, services);
+  }
+  if (auto* label = dynamic_cast<controls::Label*>(&control)) {
+    return std::make_unique<LabelMirror>(*label, parent, services);
+  }
+  if (auto* button = dynamic_cast<controls::Button*>(&control)) {
+    return std::make_unique<ButtonMirror>(*button, parent, services);
+  }
+  if (auto* edit = dynamic_cast<controls::Edit*>(&control)) {
+    return std::make_unique<EditMirror>(*edit, parent, services);
+  }
+  if (auto* box = dynamic_cast<controls::CheckBox*>(&control)) {
+    return std::make_unique<CheckBoxMirror>(*box, parent, services);
+  }
+  if (auto* group = dynamic_cast<controls::RadioGroup*>(&control)) {
+    return std::make_unique<RadioGroupMirror>(*group, parent, services);
+  }
+  if (auto* spin = dynamic_cast<controls::SpinEdit*>(&control)) {
+    return std::make_unique<SpinEditMirror>(*spin, parent, services);
+  }
+  if (auto* combo = dynamic_cast<controls::ComboBox*>(&control)) {
+    return std::make_unique<ComboBoxMirror>(*combo, parent, services);
+  }
+  if (auto* picker = dynamic_cast<controls::TimePicker*>(&control)) {
+    return std::make_unique<TimePickerMirror>(*picker, parent, services);
+  }
+  if (auto* memo = dynamic_cast<controls::Memo*>(&control)) {
+    return std::make_unique<MemoMirror>(*memo, parent, services);
+  }
+  if (auto* bar = dynamic_cast<controls::ProgressBar*>(&control)) {
+    return std::make_unique<ProgressBarMirror>(*bar, parent, services);
+  }
+  if (auto* bar = dynamic_cast<controls::StatusBar*>(&control)) {
+    return std::make_unique<StatusBarMirror>(*bar, parent, services);
+  }
+  return std::make_unique<PlainMirror>(control, parent, services);
+}
+
+}  // namespace
+
+// ---- WindowBinding ----
+
+WindowBinding::WindowBinding(controls::Window& window, QtServices& services)
+    : window_(window), services_(services) {
+  auto top = std::make_unique<WindowMirror>(window, services);
+  top_level_.reset(top->widget());
+  QWidget* client = top->client();
+  mirror_of_[&window] = top.get();
+  mirrors_.push_back(std::move(top));
+  bind_children(window, client);
+  // Children first, so the window shows complete.
+  for (auto it = mirrors_.rbegin(); it != mirrors_.rend(); ++it)
+    (*it)->start();
+  services_.attach(window_, *this);
+}
+
+WindowBinding::~WindowBinding() {
+  services_.detach(window_);
+  // No model reaches a widget, and no widget a model, while the widgets go.
+  for (const auto& mirror : mirrors_)
+    mirror->stop();
+  top_level_.reset();
+  mirrors_.clear();
+}
+
+QWidget* WindowBinding::widget_for(const controls::Control& control) const {
+  const auto found = mirror_of_.find(&control);
+  return found == mirror_of_.end() ? nullptr : found->second->widget();
+}
+
+void WindowBinding::bind_children(const controls::Container& container, QWidget* client) {
+  for (controls::Control* child : container.children()) {
+    auto mirror = make_mirror(*child, client, services_);
+    QWidget* child_client = mirror->client();
+    mirror_of_[child] = mirror.get();
+    mirrors_.push_back(std::move(mirror));
+    if (const auto* inner = dynamic_cast<const controls::Container*>(child)) {
+      bind_children(*inner, child_client);
+    }
+  }
+}
+
+}  // namespace tablo::ui
