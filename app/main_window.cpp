@@ -1,11 +1,377 @@
 #include "app/main_window.h"
 
+#include <chrono>
+#include <ctime>
+
+#include "app/program.h"
+#include "app/scope_exit.h"
+
 namespace tablo::app {
 
-TForm1::TForm1(controls::Services& services) : services_(services) {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kLaidOutCaption = "\"KESTA\" LTD. Tesmar Transport v1.11";
+constexpr int kRowPitch = 30;
+constexpr int kStartUpHeight = 285;
+// A device that streams without pause must not keep the reader of unsolicited lines from
+// returning to the operator.
+constexpr int kMaxBytesPerReaderTick = 4096;
+
+controls::Font make_font(const char* family, int pixel_size, bool bold, controls::Color color) {
+  return {family, pixel_size, bold, color};
+}
+
+std::string clock_text(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+TForm1::TForm1(Program& program)
+    : program_(program),
+      services_(program.services),
+      Timer1(program.services, 1000ms, false),
+      Timer2(program.services, 10ms, false),
+      Timer3(program.services, 100ms, true),
+      Timer5(program.services, 1000ms, true) {
+  row_labels = {&Label3_1, &Label3_2, &Label3_3, &Label3_4, &Label3_5,
+                &Label3_6, &Label3_7, &Label3_8, &Label3_9, &Label3_10};
+  row_edits = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9, &Edit10};
+  row_checks = {&CheckBox1,  &CheckBox1a, &CheckBox2,  &CheckBox2a, &CheckBox3,
+                &CheckBox3a, &CheckBox4,  &CheckBox4a, &CheckBox5,  &CheckBox5a};
+  build_menu();
+  lay_out_design();
+
+  for (int slot = 1; slot <= link::kSlotCount; ++slot) {
+    controls::Edit& edit = *row_edits[slot - 1];
+    edit.on_change = [this, slot] { Slot_Changed(slot); };
+    edit.on_click = [this, slot] { Edit_Click(slot); };
+    edit.on_key_press = [this](char key) { Edit_KeyPress(key); };
+  }
+  for (int row = 1; row <= 5; ++row) {
+    row_checks[2 * row - 2]->on_click = [this, row] { Apply_Row_Check(row); };
+    row_checks[2 * row - 1]->on_click = [this, row] { Apply_Slot_Check(row); };
+  }
+  RadioGroup1.on_click = [this] { RadioGroup1Click(); };
+  RadioGroup2.on_click = [this] { RadioGroup2Click(); };
+  on_close = [this] { FormClose(); };
+  on_resize = [this] { FormResize(); };
+  Timer1.on_tick = [this] {
+    if (program_.Form2.Auto_Load_Chb.checked())
+      Load1Click();
+  };
+  Timer3.on_tick = [this] { Timer3Timer(); };
+  Timer5.on_tick = [this] { Timer5Timer(); };
+
+  FormCreate();
+}
+
+void TForm1::lay_out_design() {
   set_caption(kCaption);
-  set_geometry({20, 20, 370, 536});
   set_fixed_size(true);
+  set_geometry({20, 20, 0, 0});
+  set_font(make_font("MS Sans Serif", 11, false, controls::kColorWindowText));
+
+  Panel4.set_geometry({8, 8, 353, 305});
+  for (int row = 1; row <= link::kSlotCount; ++row) {
+    controls::Label& label = *row_labels[row - 1];
+    // Scalable, unlike the bitmap face of the window font.
+    label.set_font(make_font("Tahoma", 21, true, controls::kColorNavy));
+    label.set_auto_size(true);
+    label.set_geometry({10, 15 + kRowPitch * (row - 1), 200, 25});
+    controls::Edit& edit = *row_edits[row - 1];
+    edit.set_font(make_font("Tahoma", 21, true, controls::kColorMaroon));
+    edit.set_geometry({232, 10 + kRowPitch * (row - 1), 81, 33});
+    edit.set_text("1.0000");
+    row_checks[row - 1]->set_geometry({320, 15 + kRowPitch * (row - 1), 25, 17});
+  }
+  Edit9.set_enabled(false);
+  Edit10.set_enabled(false);
+  for (controls::CheckBox* box : {&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4})
+    box->set_checked(true);
+  Panel1.set_visible(false);
+
+  Panel2.set_geometry({8, 344, 297, 153});
+  ProgressBar1.set_geometry({8, 4, 273, 13});
+  ProgressBar1.set_range(0, link::CommandLink::kProgressMaximum);
+  Btn_Send_.set_geometry({8, 24, 89, 25});
+  Btn_Send_.set_caption("ჩაწერა");
+  Btn_Send_.set_enabled(false);
+  Btn_Read_.set_geometry({104, 24, 81, 25});
+  Btn_Read_.set_caption("წაკითხვა");
+  Btn_Time.set_geometry({200, 24, 81, 25});
+  Btn_Time.set_caption("საათი");
+  Btn_Time.set_visible(false);
+  RadioGroup1.set_geometry({8, 48, 273, 41});
+  RadioGroup1.set_caption("სიკაშკაშე");
+  RadioGroup1.set_items({"მინ", "25%", "50%", "75%", "100%", "ავტო"});
+  RadioGroup1.set_columns(6);
+  RadioGroup2.set_geometry({8, 88, 273, 41});
+  RadioGroup2.set_caption("განათება");
+  RadioGroup2.set_items({"გამორთული", "ჩართული", "ავტო"});
+  RadioGroup2.set_columns(3);
+  Label3.set_geometry({8, 136, 60, 13});
+  Label3.set_auto_size(true);
+  Label3.set_font(make_font("MS Sans Serif", 11, true, controls::kColorWindowText));
+  Label3.set_caption(" ");
+
+  minLabel.set_caption("მინ");
+  autoLabel.set_caption("ავტო");
+  offLabel.set_caption("გამორთული");
+  onLabel.set_caption("ჩართული");
+  for (controls::Label* hidden : {&minLabel, &autoLabel, &offLabel, &onLabel})
+    hidden->set_visible(false);
+
+  StatusBar1.set_panels({{"", 210, controls::Alignment::Left},
+                         {"", 67, controls::Alignment::Center},
+                         {"", 45, controls::Alignment::Center},
+                         {"", 55, controls::Alignment::Center}});
+  set_client_size(370, 536);
+  StatusBar1.set_geometry({0, client_height() - 26, client_width(), 26});
+}
+
+void TForm1::build_menu() {
+  using controls::MenuItem;
+  Program& program = program_;
+  set_menu({
+      MenuItem{"File",
+               true,
+               true,
+               {},
+               {
+                   MenuItem{"Show data File", true, true, [this] { Show1Click(); }, {}},
+                   MenuItem{"Load  data File", true, true, [this] { Load1Click(); }, {}},
+                   MenuItem{"Save data File", true, true, [this] { Save1Click(); }, {}},
+                   MenuItem{"Exit", true, true, [this] { close(); }, {}},
+               }},
+      MenuItem{
+          "Tools",
+          true,
+          true,
+          {},
+          {
+              MenuItem{"Settings", true, true, [&program] { program.Form2.show(); }, {}},
+              MenuItem{"Auto mode controls", true, true, [&program] { program.Form13.show(); }, {}},
+              MenuItem{"Test",
+                       true,
+                       true,
+                       [this, &program] {
+                         settings::TForm11& test = program.Form11;
+                         test.set_geometry({left(), top() + height(), width(), test.height()});
+                         test.show();
+                       },
+                       {}},
+              MenuItem{"Tablo viev", false, true, {}, {}},
+          }},
+      MenuItem{"About",
+               true,
+               true,
+               [&program] {
+                 settings::TAboutBox about;
+                 program.services.show_modal(about);
+               },
+               {}},
+  });
+}
+
+// ---- Start-up and shut-down ----
+
+void TForm1::FormCreate() {
+  Starting_Up = true;
+  Data_File_Name = kDataFileName;
+  Morning_Time = Evening_Time = OFF_Time = ON_Time = "00:00:00";
+  std::string folder = program_.executable.parent_path().string();
+  if (folder.empty() || folder.back() != '/')
+    folder += '/';
+  Program_Dir = folder;
+}
+
+void TForm1::Timer3Timer() {
+  // Whatever fails on the way, saving must not stay switched off for the rest of the run.
+  const ScopeExit start_up_over([this] { Starting_Up = false; });
+  set_height(kStartUpHeight);
+  Timer3.set_enabled(false);
+  Load_Settings();
+
+  settings::TForm2& settings = program_.Form2;
+  settings.ComboBox1.set_text(Link_Settings.port_name);
+  settings.ComboBox3.set_text(Link_Settings.parity);
+  settings.ComboBox11.set_text(Link_Settings.baud);
+  settings.ComboBox1Change();
+
+  for (int slot = 1; slot <= link::kSlotCount; ++slot)
+    Value_Fields[slot] = row_edits[slot - 1]->text();
+  Current_Data.clear();
+  Previous_Data.clear();
+  for (controls::TimePicker* picker :
+       {&program_.Form13.DateTimePicker1, &program_.Form13.DateTimePicker2,
+        &program_.Form13.DateTimePicker3, &program_.Form13.DateTimePicker4}) {
+    picker->set_display_format("HH:mm:ss");
+  }
+  settings.TntCheckBox1Click();
+}
+
+void TForm1::FormClose() {
+  Save_Settings();
+  Save_Controller_Settings();
+  Closing = true;
+}
+
+void TForm1::Timer5Timer() {
+  Label3.set_caption(clock_text(services_.now()));
+  link::LineAssembler& line = program_.Link.Line;
+  for (int bytes = 0; bytes < kMaxBytesPerReaderTick; ++bytes) {
+    const auto byte = program_.ports.read_byte(Port_Handle);
+    if (!byte)
+      break;
+    if (!line.push(*byte))
+      continue;
+    if (!line.line().empty())
+      program_.Form2.Memo3.add_line(line.line());
+    line.reset();
+    services_.process_events();
+  }
+}
+
+// ---- Brightness and back-light selectors ----
+
+void TForm1::RadioGroup1Click() {
+  if (Settings_Loading || Settings_Sending || RadioGroup1.item_index() < 0)
+    return;
+  display::TForm13& automatic = program_.Form13;
+  const bool by_automatic = RadioGroup1.item_index() >= 5;
+  if (by_automatic) {
+    automatic.TntRadioGroup2.set_item_index(1);
+  } else {
+    automatic.TntRadioGroup2.set_item_index(-1);
+  }
+  automatic.TntRadioGroup2.set_enabled(by_automatic);
+  automatic.TntGroupBox1.set_enabled(by_automatic);
+  if (by_automatic) {
+    automatic.show();
+  } else if (RadioGroup2.item_index() < 2) {
+    automatic.hide();
+  }
+}
+
+void TForm1::RadioGroup2Click() {
+  if (Settings_Loading || Settings_Sending || RadioGroup2.item_index() < 0)
+    return;
+  display::TForm13& automatic = program_.Form13;
+  const bool by_automatic = RadioGroup2.item_index() >= 2;
+  if (by_automatic) {
+    automatic.TntRadioGroup1.set_item_index(1);
+  } else {
+    automatic.TntRadioGroup1.set_item_index(-1);
+  }
+  automatic.TntRadioGroup1.set_enabled(by_automatic);
+  automatic.GroupBox5.set_enabled(by_automatic);
+  if (by_automatic) {
+    automatic.show();
+  } else if (RadioGroup1.item_index() != 5) {
+    automatic.hide();
+  }
+}
+
+// ---- Value slots ----
+
+int TForm1::Digits() const {
+  return program_.Form2.SpinEdit3.value();
+}
+
+void TForm1::Slot_Changed(int slot) {
+  if (slot_change_guard_)
+    return;
+  slot_change_guard_ = true;
+  const ScopeExit release([this] { slot_change_guard_ = false; });
+
+  controls::Edit& edit = *row_edits[slot - 1];
+  int caret = edit.caret();
+  std::string work = edit.text();
+  link::Format_Value(work, caret, Value_Fields[slot], Last_Key, Digits());
+  edit.set_text(work);
+  edit.set_caret(caret);
+  Value_Fields[slot] = edit.text();
+  if (!program_.Form2.Auto_Load_Chb.checked())
+    Save1Click();
+}
+
+void TForm1::Edit_Click(int slot) {
+  controls::Edit& edit = *row_edits[slot - 1];
+  if (!edit.text().empty() && edit.text().front() == '0')
+    edit.set_caret(0);
+}
+
+void TForm1::Edit_KeyPress(char key) {
+  Last_Key = key;
+}
+
+void TForm1::Apply_Row_Check(int row) {
+  const int slot = 2 * row - 1;
+  const bool checked = row_checks[slot - 1]->checked();
+  row_edits[slot - 1]->set_enabled(checked);
+  row_labels[slot - 1]->set_enabled(checked);
+}
+
+void TForm1::Apply_Slot_Check(int row) {
+  const int slot = 2 * row;
+  const bool checked = row_checks[slot - 1]->checked();
+  row_edits[slot - 1]->set_enabled(checked);
+  row_labels[slot - 1]->set_enabled(checked);
+}
+
+// ---- Layout ----
+
+void TForm1::FormResize() {
+  if (Closing)
+    return;
+  set_caption(kLaidOutCaption);
+  program_.Form12.RadioGroup2.set_item_index(display::TForm12::kPriceTablo);
+  Panel1.set_visible(false);
+  for (int row = 1; row <= link::kSlotCount; ++row) {
+    row_labels[row - 1]->set_top(15 + kRowPitch * (row - 1));
+    row_labels[row - 1]->set_left(10);
+    row_edits[row - 1]->set_geometry({232, 10 + kRowPitch * (row - 1), 81, 33});
+    row_checks[row - 1]->set_geometry({320, 15 + kRowPitch * (row - 1), 25, 17});
+    row_labels[row - 1]->set_visible(true);
+    row_edits[row - 1]->set_visible(true);
+    row_checks[row - 1]->set_visible(true);
+  }
+  int panel_height = 24 + kRowPitch * link::kSlotCount;
+  const int products = program_.Form2.SpinEdit10.value();
+  for (int row = 2; row <= link::kSlotCount; ++row) {
+    if (products < row) {
+      row_labels[row - 1]->set_visible(false);
+      row_edits[row - 1]->set_visible(false);
+      row_checks[row - 1]->set_visible(false);
+      panel_height -= kRowPitch;
+    }
+  }
+  Panel4.set_height(panel_height);
+  Panel2.set_top(Panel4.top() + Panel4.height() + 5);
+  constexpr int kStatusBarHeight = 26;
+  set_height(Panel4.height() + Panel2.height() + kStatusBarHeight + 70);
+  for (int row = 1; row <= 5; ++row)
+    Apply_Slot_Check(row);
+  set_width(377);
+  Panel4.set_width(width() - 25);
+  Panel2.set_width(width() - 25);
+  program_.Form2.Buttons_arrange();
+  ProgressBar1.set_width(width() - 40);
+  RadioGroup1.set_width(width() - 40);
+  RadioGroup2.set_width(width() - 40);
+  Label3.set_top(Panel2.height() - 17);
+  for (int row = 1; row <= 5; ++row)
+    Apply_Row_Check(row);
+  StatusBar1.set_geometry(
+      {0, client_height() - kStatusBarHeight, client_width(), kStatusBarHeight});
 }
 
 }  // namespace tablo::app

@@ -1,20 +1,130 @@
 #pragma once
 
+#include <array>
+#include <filesystem>
+#include <string>
+
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "link/serial_port.h"
+#include "link/transaction.h"
+#include "link/value_slots.h"
 
 namespace tablo::app {
 
-// The main window: the whole application as the operator sees it.
+class Program;
+
+// The main window: the ten value slots, the write and read buttons, the brightness and back-light
+// selectors, the status bar and the menus. It owns the program's shared state.
 class TForm1 : public controls::Window {
+  Program& program_;
+  controls::Services& services_;
+
  public:
   static constexpr const char* kApplicationTitle = "Zozuvoru_Vivid";
   static constexpr const char* kCaption = "\"KESTA\" LTD. Uploader";
+  static constexpr const char* kSettingsFileName = "Universal_tablo.ini";
+  static constexpr const char* kDataFileName = "Tablo_data.tbl";
 
-  explicit TForm1(controls::Services& services);
+  explicit TForm1(Program& program);
+
+  // ---- Shared state ----
+  bool Starting_Up = false;
+  bool Settings_Loading = false;
+  bool Settings_Sending = false;
+  bool Reading_Back = false;
+  bool Verify_After_Send = false;
+  bool Transport_Present = false;
+  bool Port_Search_Active = false;
+  bool Test_Mode = false;
+  bool Closing = false;
+
+  link::LinkSettings Link_Settings;
+  link::PortHandle Port_Handle = link::kNoPort;
+  link::ValueFieldArray Value_Fields;
+  char Last_Key = '\0';
+  std::string Data_File_Name;
+  std::string Program_Dir;   // ends with a path separator
+  std::string Current_Data;  // the ten lines of the last data-file load, joined
+  std::string Previous_Data;
+  std::string Expected_Text;  // the values of the last upload as they went out, joined
+  std::string Morning_Time;
+  std::string Evening_Time;
+  std::string OFF_Time;
+  std::string ON_Time;
+
+  std::filesystem::path settings_file() const { return Program_Dir + kSettingsFileName; }
+  std::filesystem::path data_file() const { return Program_Dir + Data_File_Name; }
+
+  // ---- Controls ----
+  controls::Panel Panel4{this};
+  std::array<controls::Label*, link::kSlotCount> row_labels{};
+  std::array<controls::Edit*, link::kSlotCount> row_edits{};
+  std::array<controls::CheckBox*, link::kSlotCount> row_checks{};
+  controls::Label Label3_1{&Panel4}, Label3_2{&Panel4}, Label3_3{&Panel4}, Label3_4{&Panel4},
+      Label3_5{&Panel4}, Label3_6{&Panel4}, Label3_7{&Panel4}, Label3_8{&Panel4}, Label3_9{&Panel4},
+      Label3_10{&Panel4};
+  controls::Edit Edit1{&Panel4}, Edit2{&Panel4}, Edit3{&Panel4}, Edit4{&Panel4}, Edit5{&Panel4},
+      Edit6{&Panel4}, Edit7{&Panel4}, Edit8{&Panel4}, Edit9{&Panel4}, Edit10{&Panel4};
+  // Odd rows and even rows have check boxes of their own families.
+  controls::CheckBox CheckBox1{&Panel4}, CheckBox1a{&Panel4}, CheckBox2{&Panel4},
+      CheckBox2a{&Panel4}, CheckBox3{&Panel4}, CheckBox3a{&Panel4}, CheckBox4{&Panel4},
+      CheckBox4a{&Panel4}, CheckBox5{&Panel4}, CheckBox5a{&Panel4};
+  controls::Panel Panel1{&Panel4};  // currency tablo parts, never shown
+
+  controls::Panel Panel2{this};
+  controls::ProgressBar ProgressBar1{&Panel2};
+  controls::Button Btn_Send_{&Panel2};
+  controls::Button Btn_Read_{&Panel2};
+  controls::Button Btn_Time{&Panel2};
+  controls::RadioGroup RadioGroup1{&Panel2};  // brightness
+  controls::RadioGroup RadioGroup2{&Panel2};  // back-light
+  controls::Label Label3{&Panel2};            // the PC's clock
+
+  controls::Label minLabel{this}, autoLabel{this}, offLabel{this}, onLabel{this};
+  controls::StatusBar StatusBar1{this};
+
+  controls::Timer Timer1;  // auto-load of the data file
+  controls::Timer Timer2;  // time-out tick of a transaction
+  controls::Timer Timer3;  // the start-up work, once
+  controls::Timer Timer5;  // clock and unsolicited lines
+
+  // ---- Handlers and operations ----
+  void FormCreate();
+  void Timer3Timer();
+  void FormClose();
+  void Timer5Timer();
+  void RadioGroup1Click();
+  void RadioGroup2Click();
+
+  void Load_Settings();
+  void Save_Settings();
+  void Save_Controller_Settings();
+  void Load_Controller_Settings();
+
+  // Value slots, numbered 1 to 10.
+  void Slot_Changed(int slot);
+  void Edit_Click(int slot);
+  void Edit_KeyPress(char key);
+  void Apply_Row_Check(int row);   // CheckBox1 .. CheckBox5: slots 1, 3, 5, 7, 9
+  void Apply_Slot_Check(int row);  // CheckBox1a .. CheckBox5a: slots 2, 4, 6, 8, 10
+  int Digits() const;
+
+  // The upload of the ten values.
+  void Send_Data();
+
+  // The data file.
+  void Load1Click();
+  void Save1Click();
+  void Show1Click();
+
+  // The layout pass of the value rows and the window.
+  void FormResize();
 
  private:
-  controls::Services& services_;
+  void build_menu();
+  void lay_out_design();
+  bool slot_change_guard_ = false;
 };
 
 }  // namespace tablo::app

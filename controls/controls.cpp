@@ -36,8 +36,10 @@ void Control::set_visible(bool visible) {
 void Control::set_geometry(const Rect& geometry) {
   if (geometry_ == geometry)
     return;
+  const Rect before = geometry_;
   geometry_ = geometry;
   changed();
+  geometry_changed(before);
 }
 
 void Control::set_left(int left) {
@@ -110,6 +112,16 @@ void Panel::set_framed(bool framed) {
 
 void Label::set_caption(std::string caption) {
   if (assign(caption_, std::move(caption)))
+    changed();
+}
+
+void Label::set_alignment(Alignment alignment) {
+  if (assign(alignment_, alignment))
+    changed();
+}
+
+void Label::set_auto_size(bool auto_size) {
+  if (assign(auto_size_, auto_size))
     changed();
 }
 
@@ -396,9 +408,18 @@ int non_client_height(const Window& window) {
 }
 }  // namespace
 
-int Window::client_width() const { return width() - 2 * kFrameWidth; }
+void Window::geometry_changed(const Rect& before) {
+  if (before.width != width() || before.height != height())
+    run(on_resize);
+}
 
-int Window::client_height() const { return height() - non_client_height(*this); }
+int Window::client_width() const {
+  return width() - 2 * kFrameWidth;
+}
+
+int Window::client_height() const {
+  return height() - non_client_height(*this);
+}
 
 void Window::set_client_size(int width, int height) {
   set_geometry({left(), top(), width + 2 * kFrameWidth, height + non_client_height(*this)});

@@ -84,6 +84,7 @@ class Control {
 
  protected:
   void changed();
+  virtual void geometry_changed(const Rect& /*before*/) {}
 
  private:
   Container* parent_ = nullptr;
@@ -119,14 +120,27 @@ class Panel : public Container {
   bool framed_ = false;
 };
 
+enum class Alignment {
+  Left,
+  Center,
+  Right,
+};
+
 class Label : public Control {
  public:
   using Control::Control;
   const std::string& caption() const { return caption_; }
   void set_caption(std::string caption);
+  Alignment alignment() const { return alignment_; }
+  void set_alignment(Alignment alignment);
+  // An auto-sized label is as wide as its caption: a name is never cut.
+  bool auto_size() const { return auto_size_; }
+  void set_auto_size(bool auto_size);
 
  private:
   std::string caption_;
+  Alignment alignment_ = Alignment::Left;
+  bool auto_size_ = false;
 };
 
 class Button : public Control {
@@ -313,12 +327,6 @@ class ProgressBar : public Control {
   int position_ = 0;
 };
 
-enum class Alignment {
-  Left,
-  Center,
-  Right,
-};
-
 struct StatusPanel {
   std::string text;
   int width = 50;
@@ -350,7 +358,7 @@ struct MenuItem {
 // the windows were designed; children are placed in the client area below the menu bar.
 class Window : public Container {
  public:
-  static constexpr int kFrameWidth = 4;     // each side
+  static constexpr int kFrameWidth = 4;  // each side
   static constexpr int kCaptionHeight = 23;
   static constexpr int kMenuHeight = 20;
 
@@ -379,6 +387,11 @@ class Window : public Container {
   Handler on_show;
   Handler on_hide;
   Handler on_close;
+  // Runs whenever the window's width or height changes, also when code changes it.
+  Handler on_resize;
+
+ protected:
+  void geometry_changed(const Rect& before) override;
 
  private:
   std::string caption_;

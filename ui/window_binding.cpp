@@ -557,7 +557,15 @@ class LabelMirror : public Mirror {
     const QString caption = from_utf8(label_.caption());
     if (widget.text() != caption)
       widget.setText(caption);
+    const Qt::Alignment alignment = label_.alignment() == controls::Alignment::Left
+                                        ? Qt::AlignLeft | Qt::AlignTop
+                                        : to_qt(label_.alignment());
+    if (widget.alignment() != alignment)
+      widget.setAlignment(alignment);
     update_control();
+    // The caption decides the width of an auto-sized label, in the font the widget really has.
+    if (label_.auto_size())
+      widget.resize(widget.sizeHint().width(), widget.height());
   }
 
  private:
@@ -772,6 +780,9 @@ class RadioGroupMirror : public Mirror {
     }
     delete widget.layout();
     auto* layout = new QGridLayout(&widget);
+    // The groups were designed 41 pixels high for a row of items under the caption.
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->setSpacing(0);
     const int count = static_cast<int>(shown_items_.size());
     const int columns = std::max(shown_columns_, 1);
     const int rows = std::max((count + columns - 1) / columns, 1);

@@ -1,6 +1,9 @@
 #include <QApplication>
 
-#include "app/main_window.h"
+#include <list>
+
+#include "app/program.h"
+#include "link/posix/posix_serial_ports.h"
 #include "ui/fonts.h"
 #include "ui/qt_services.h"
 #include "ui/window_binding.h"
@@ -14,17 +17,26 @@ int main(int argc, char** argv) {
   QGuiApplication::setQuitOnLastWindowClosed(false);
   tablo::ui::register_fonts();
 
-  // Declared in this order so the binding goes before the models and the models before the
-  // services their timers use.
+  // Declared in this order so that the bindings go before the windows, the windows before the
+  // ports and the services their timers use.
   tablo::ui::QtServices services(title);
-  tablo::app::TForm1 form(services);
-  tablo::ui::WindowBinding binding(form, services);
+  const std::filesystem::path executable = tablo::app::running_executable();
+  tablo::link::PosixSerialPorts ports(executable.parent_path());
+  tablo::app::Program program(services, ports, executable);
+  std::list<tablo::ui::WindowBinding> bindings;
+  for (tablo::controls::Window* window : std::initializer_list<tablo::controls::Window*>{
+           &program.Form1, &program.Form2, &program.Form8, &program.Form9, &program.Form10,
+           &program.Form11, &program.Form12, &program.Form13}) {
+    bindings.emplace_back(*window, services);
+  }
 
-  const int closed = form.add_observer([&form] {
-    if (!form.visible()) QCoreApplication::quit();
+  tablo::app::TForm1& main_window = program.Form1;
+  const int closed = main_window.add_observer([&main_window] {
+    if (!main_window.visible())
+      QCoreApplication::quit();
   });
-  services.run_guarded([&form] { form.show(); });
-  const int status = form.visible() ? QApplication::exec() : 0;
-  form.remove_observer(closed);
+  services.run_guarded([&main_window] { main_window.show(); });
+  const int status = main_window.visible() ? QApplication::exec() : 0;
+  main_window.remove_observer(closed);
   return status;
 }

@@ -1,0 +1,33 @@
+#include "app/program.h"
+
+#include <system_error>
+
+namespace tablo::app {
+
+Program::Program(controls::Services& services, link::SerialPorts& ports,
+                 std::filesystem::path executable)
+    : services(services),
+      ports(ports),
+      executable(std::move(executable)),
+      Form1(*this),
+      Form2(*this),
+      Form11(*this),
+      Form12(*this),
+      Form13(*this),
+      Link(ports, Form1.Port_Handle, Form1.Link_Settings,
+           {Form1.ProgressBar1, Form1.Timer2, Form1.Timer1, Form1.Timer5, Form2.Memo3,
+            Form2.TntStatusBar1, Form13.TntStatusBar1, Form2.CheckBox3, Form2.CheckBox5,
+            Form2.Auto_Load_Chb},
+           services) {
+  Form1.Timer2.on_tick = [this] { Link.Timeout_Tick(); };
+  // The first layout pass, as the window first gets its size on the screen.
+  Form1.FormResize();
+}
+
+std::filesystem::path running_executable() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : path;
+}
+
+}  // namespace tablo::app

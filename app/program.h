@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "controls/services.h"
+#include "display/auto_controls.h"
+#include "display/tablo_type.h"
+#include "link/serial_port.h"
+#include "link/transaction.h"
+#include "settings/notice_dialogs.h"
+#include "settings/settings_dialog.h"
+#include "settings/test_dialog.h"
+
+namespace tablo::app {
+
+// The program's one set of windows, created in this order and kept until the program ends, and
+// the link they share. The windows reach each other through it.
+class Program {
+ public:
+  // `executable` is the program file; its folder is the program directory.
+  Program(controls::Services& services, link::SerialPorts& ports, std::filesystem::path executable);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  controls::Services& services;
+  link::SerialPorts& ports;
+  const std::filesystem::path executable;
+
+  TForm1 Form1;
+  settings::TForm2 Form2;
+  settings::TForm8 Form8;
+  settings::TForm9 Form9;
+  settings::TForm10 Form10;
+  settings::TForm11 Form11;
+  display::TForm12 Form12;
+  display::TForm13 Form13;
+
+  link::CommandLink Link;
+};
+
+// The real path of the running program file.
+std::filesystem::path running_executable();
+
+}  // namespace tablo::app

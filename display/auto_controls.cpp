@@ -1,0 +1,226 @@
+#include "display/auto_controls.h"
+
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "app/program.h"
+
+namespace tablo::display {
+
+namespace {
+
+constexpr const char* kScheduleFileName = "Shedule.shd";
+constexpr int kMinutesPerDay = 24 * 60;
+
+// A decimal number as the schedule and the controller times hold them; throws a conversion error
+// that names the text.
+int to_integer(std::string_view text) {
+  std::string_view digits = text;
+  while (!digits.empty() && digits.front() == ' ')
+    digits.remove_prefix(1);
+  int value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
+    throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value");
+  return value;
+}
+
+std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
+  return first - 1 < line.size() ? line.substr(first - 1, count) : std::string_view();
+}
+
+// "hh:mm:ss" as a time of day.
+controls::TimeOfDay parse_time(const std::string& text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+    throw std::runtime_error("'" + text + "' is not a valid time");
+  const controls::TimeOfDay time{to_integer(text.substr(0, 2)), to_integer(text.substr(3, 2)),
+                                 to_integer(text.substr(6, 2))};
+  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59)
+    throw std::runtime_error("'" + text + "' is not a valid time");
+  return time;
+}
+
+// A picker's time as a controller time: two-digit hour, minutes and seconds.
+std::string time_text(controls::TimeOfDay time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+  return text;
+}
+
+// Minutes of a schedule time plus the correction, as a time of day.
+controls::TimeOfDay shifted(std::string_view hours, std::string_view minutes, int correction) {
+  int total = to_integer(hours) * 60 + to_integer(minutes) + correction;
+  if (total >= kMinutesPerDay)
+    total -= kMinutesPerDay;
+  if (total < 0)
+    total += kMinutesPerDay;
+  return {total / 60, total % 60, 0};
+}
+
+std::string today_key(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char key[8];
+  std::strftime(key, sizeof key, "%m.%d", &local);
+  return key;
+}
+
+}  // namespace
+
+TForm13::TForm13(app::Program& program) : program_(program) {
+  set_caption("Auto Controls");
+  set_fixed_size(true);
+  set_client_size(640, 230);
+
+  const auto row = [](controls::TimePicker& picker, controls::Label& name, const char* caption,
+                      controls::SpinEdit& correction, controls::Label& shift, int top) {
+    picker.set_geometry({8, top, 73, 21});
+    name.set_caption(caption);
+    name.set_geometry({86, top + 3, 90, 13});
+    correction.set_geometry({180, top, 49, 21});
+    shift.set_caption("დროის წანაცვლება");
+    shift.set_geometry({234, top + 3, 110, 13});
+  };
+  TntGroupBox1.set_caption("სიკაშკაშის ავტომატური მართვა");
+  TntGroupBox1.set_framed(true);
+  TntGroupBox1.set_geometry({8, 8, 624, 81});
+  row(DateTimePicker1, Label15, "დილის დრო", SpinEdit8, Label25, 20);
+  row(DateTimePicker2, Label16, "საღამოს დრო", SpinEdit9, Label26, 50);
+  DateTimePicker1.set_time({8, 0, 0});
+  DateTimePicker2.set_time({20, 0, 0});
+  const std::vector<std::string> levels = {"Min", "25%", "50%", "75%", "100%"};
+  ComboBox2.set_items(levels);
+  ComboBox2.set_item_index(0);
+  ComboBox2.set_geometry({348, 20, 55, 21});
+  Label17.set_caption("დღის სიკაშკაშე");
+  Label17.set_geometry({408, 23, 105, 13});
+  ComboBox4.set_items(levels);
+  ComboBox4.set_item_index(0);
+  ComboBox4.set_geometry({348, 50, 55, 21});
+  Label18.set_caption("ღამის სიკაშკაშე");
+  Label18.set_geometry({408, 53, 105, 13});
+  TntRadioGroup2.set_caption("ავტო რეჟიმი");
+  TntRadioGroup2.set_items({"დროით", "გრაფიკით"});
+  TntRadioGroup2.set_geometry({520, 12, 96, 62});
+
+  GroupBox5.set_caption("განათების ავტომატური მართვა");
+  GroupBox5.set_framed(true);
+  GroupBox5.set_geometry({8, 96, 624, 81});
+  row(DateTimePicker3, Label21, "გამორთვის დრო", SpinEdit6, Label23, 20);
+  row(DateTimePicker4, Label22, "ჩართვის დრო", SpinEdit7, Label24, 50);
+  DateTimePicker3.set_time({8, 0, 0});
+  DateTimePicker4.set_time({20, 0, 0});
+  TntRadioGroup1.set_caption("ავტო რეჟიმი");
+  TntRadioGroup1.set_items({"დროით", "გრაფიკით"});
+  TntRadioGroup1.set_geometry({520, 12, 96, 62});
+
+  Button3.set_caption("გრაფიკის დათვალიერება");
+  Button3.set_geometry({8, 182, 180, 25});
+  Btn_Close_.set_caption("Close");
+  Btn_Close_.set_geometry({557, 182, 75, 25});
+  TntStatusBar1.set_panels({{"", 620, controls::Alignment::Left}});
+  TntStatusBar1.set_geometry({0, client_height() - 19, client_width(), 19});
+
+  TntRadioGroup1.on_click = [this] { TntRadioGroup1Click(); };
+  TntRadioGroup2.on_click = [this] { TntRadioGroup2Click(); };
+  SpinEdit8.on_change = [this] { TntRadioGroup2Click(); };
+  SpinEdit9.on_change = [this] { TntRadioGroup2Click(); };
+  app::TForm1& main = program_.Form1;
+  DateTimePicker1.on_change = [this, &main] {
+    main.Morning_Time = time_text(DateTimePicker1.time());
+  };
+  DateTimePicker2.on_change = [this, &main] {
+    main.Evening_Time = time_text(DateTimePicker2.time());
+  };
+  DateTimePicker3.on_change = [this, &main] { main.OFF_Time = time_text(DateTimePicker3.time()); };
+  DateTimePicker4.on_change = [this, &main] { main.ON_Time = time_text(DateTimePicker4.time()); };
+  Button3.on_click = [this, &main] {
+    std::error_code error;
+    if (std::filesystem::exists(kScheduleFileName, error))
+      program_.services.open_in_viewer(main.Program_Dir + kScheduleFileName);
+  };
+  Btn_Close_.on_click = [this] { hide(); };
+  on_show = [this] { FormShow(); };
+  on_hide = [this] { FormHide(); };
+}
+
+void TForm13::TntRadioGroup2Click() {
+  app::TForm1& main = program_.Form1;
+  refresh({TntRadioGroup2, DateTimePicker1, DateTimePicker2, main.Morning_Time, main.Evening_Time,
+           SpinEdit8, SpinEdit9, Label25, Label26});
+}
+
+void TForm13::TntRadioGroup1Click() {
+  app::TForm1& main = program_.Form1;
+  refresh({TntRadioGroup1, DateTimePicker3, DateTimePicker4, main.OFF_Time, main.ON_Time, SpinEdit6,
+           SpinEdit7, Label23, Label24});
+}
+
+void TForm13::refresh(const Side& side) {
+  // A failed refresh is reported and ends; whatever started it goes on.
+  try {
+    if (side.mode.item_index() != 1) {
+      side.first_picker.set_time(parse_time(side.first_time));
+      side.second_picker.set_time(parse_time(side.second_time));
+      side.first_picker.set_enabled(true);
+      side.second_picker.set_enabled(true);
+      for (controls::Control* c : std::initializer_list<controls::Control*>{
+               &side.first_correction, &side.second_correction, &side.first_label,
+               &side.second_label})
+        c->set_enabled(false);
+      return;
+    }
+    Button3.set_enabled(true);
+    std::ifstream file(kScheduleFileName, std::ios::binary);
+    if (!file)
+      throw std::runtime_error(std::string("Cannot open file \"") + kScheduleFileName + "\"");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      lines.push_back(std::move(line));
+    }
+    const std::string today = today_key(program_.services.now());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::string_view line = lines[i];
+      const controls::TimeOfDay first =
+          shifted(columns(line, 7, 2), columns(line, 10, 2), side.first_correction.value());
+      const controls::TimeOfDay second =
+          shifted(columns(line, 16, 2), columns(line, 19, 2), side.second_correction.value());
+      if (columns(line, 1, 5) == today) {
+        side.first_picker.set_time(first);
+        side.second_picker.set_time(second);
+        break;
+      }
+    }
+    side.first_picker.set_enabled(false);
+    side.second_picker.set_enabled(false);
+    for (controls::Control* c :
+         std::initializer_list<controls::Control*>{&side.first_correction, &side.second_correction,
+                                                   &side.first_label, &side.second_label})
+      c->set_enabled(true);
+  } catch (const std::exception& error) {
+    program_.services.standard_error(error.what());
+  }
+}
+
+void TForm13::FormShow() {
+  app::TForm1& main = program_.Form1;
+  settings::TForm2& dialog = program_.Form2;
+  set_top(dialog.visible() ? dialog.top() + dialog.height() : main.top());
+  set_left(main.width() + 20);
+}
+
+void TForm13::FormHide() {
+  settings::TForm2& dialog = program_.Form2;
+  if (dialog.visible())
+    dialog.set_top(program_.Form1.top());
+}
+
+}  // namespace tablo::display

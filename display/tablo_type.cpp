@@ -1,0 +1,59 @@
+#include "display/tablo_type.h"
+
+#include "app/program.h"
+
+namespace tablo::display {
+
+TForm12::TForm12(app::Program& program) : program_(program) {
+  set_caption("Tablo Viev");
+  set_client_size(300, 400);
+  name_edits = {&Edit2_1, &Edit2_2, &Edit2_3, &Edit2_4, &Edit2_5,
+                &Edit2_6, &Edit2_7, &Edit2_8, &Edit2_9, &Edit2_10};
+  currency_boxes = {&TntComboBox1, &TntComboBox2, &TntComboBox3, &TntComboBox4, &TntComboBox5};
+
+  RadioGroup2.set_caption("ტაბლოს ტიპი");
+  RadioGroup2.set_items({"ვალუტის ტაბლო", "ფასების ტაბლო"});
+  RadioGroup2.set_geometry({8, 8, 280, 41});
+  RadioGroup2.set_columns(2);
+  Panel1.set_geometry({8, 56, 280, 300});
+  TntLabel1.set_caption("პროდუქტების რაოდენობა");
+  TntLabel1.set_geometry({8, 4, 200, 13});
+  const char* names[] = {
+      "PREMIUM", "EURO REGULAR", "REGULAR", "EURO DIESEL", "DIESEL", "SUPER", "", "", "", ""};
+  for (std::size_t i = 0; i < name_edits.size(); ++i) {
+    name_edits[i]->set_geometry({8, 24 + 26 * static_cast<int>(i), 200, 21});
+    name_edits[i]->set_text(names[i]);
+  }
+  Panel2.set_geometry({8, 56, 280, 160});
+  SpinEdit1.set_geometry({8, 220, 49, 21});
+  TntLabel2.set_caption("ვალუტების რაოდენობა");
+  TntLabel2.set_geometry({64, 223, 200, 13});
+  const char* currencies[] = {"USD", "EUR", "GBP", "RUR", "FRF"};
+  for (std::size_t i = 0; i < currency_boxes.size(); ++i) {
+    currency_boxes[i]->set_items({"USD", "EUR", "GBP", "RUR", "FRF"});
+    currency_boxes[i]->set_text(currencies[i]);
+    currency_boxes[i]->set_geometry({8, 8 + 28 * static_cast<int>(i), 80, 21});
+  }
+
+  RadioGroup2.on_click = [this] { RadioGroup2Click(); };
+  SpinEdit1.on_change = [this] { SpinEdit1Change(); };
+}
+
+void TForm12::RadioGroup2Click() {
+  if (RadioGroup2.item_index() == kPriceTablo) {
+    Panel2.set_visible(false);
+    SpinEdit1.set_visible(false);
+    TntLabel2.set_visible(false);
+    Panel1.set_visible(true);
+    TntLabel1.set_visible(true);
+    program_.Form2.SpinEdit10.set_visible(true);
+  }
+  if (!program_.Form1.Settings_Loading)
+    program_.Form1.FormResize();
+}
+
+void TForm12::SpinEdit1Change() {
+  program_.Form1.FormResize();
+}
+
+}  // namespace tablo::display

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+
+#include "controls/controls.h"
+
+namespace tablo::app {
+class Program;
+}
+
+namespace tablo::display {
+
+// Holder of the tablo type, the ten product names and the currencies; never shown.
+class TForm12 : public controls::Window {
+  app::Program& program_;
+
+ public:
+  static constexpr int kPriceTablo = 1;
+
+  explicit TForm12(app::Program& program);
+
+  controls::RadioGroup RadioGroup2{this};  // tablo type
+  controls::Panel Panel1{this};            // product names
+  controls::Label TntLabel1{&Panel1};
+  controls::Edit Edit2_1{&Panel1}, Edit2_2{&Panel1}, Edit2_3{&Panel1}, Edit2_4{&Panel1},
+      Edit2_5{&Panel1}, Edit2_6{&Panel1}, Edit2_7{&Panel1}, Edit2_8{&Panel1}, Edit2_9{&Panel1},
+      Edit2_10{&Panel1};
+  controls::Panel Panel2{this};  // currencies
+  controls::SpinEdit SpinEdit1{this, 1, 5, 5};
+  controls::Label TntLabel2{this};
+  controls::ComboBox TntComboBox1{&Panel2}, TntComboBox2{&Panel2}, TntComboBox3{&Panel2},
+      TntComboBox4{&Panel2}, TntComboBox5{&Panel2};
+
+  std::array<controls::Edit*, 10> name_edits{};
+  std::array<controls::ComboBox*, 5> currency_boxes{};
+
+  void RadioGroup2Click();
+  void SpinEdit1Change();
+};
+
+}  // namespace tablo::display

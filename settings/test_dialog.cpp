@@ -1,0 +1,59 @@
+#include "settings/test_dialog.h"
+
+#include <array>
+
+#include "app/program.h"
+
+namespace tablo::settings {
+
+namespace {
+
+constexpr std::array<const char*, 18> kPatterns = {
+    "0.0000", "1.1111", "2.2222", "3.3333", "4.4444", "5.5555", "6.6666", "7.7777", "8.8888",
+    "9.9999", "88888",  "88.888", "888.88", "8888.8", "88888.", "0.1234", "5.6789", "1.12233..."};
+constexpr int kMixedPattern = 17;
+
+}  // namespace
+
+TForm11::TForm11(app::Program& program) : program_(program) {
+  set_caption("Test");
+  set_fixed_size(true);
+  set_geometry({20, 600, 377, 150});
+  RadioGroup1.set_caption("Test Mode");
+  RadioGroup1.set_items({kPatterns.begin(), kPatterns.end()});
+  RadioGroup1.set_columns(4);
+  RadioGroup1.set_geometry({8, 8, 353, 81});
+  Button2.set_caption("Close");
+  Button2.set_geometry({286, 94, 75, 25});
+  RadioGroup1.on_click = [this] { RadioGroup1Click(); };
+  Button2.on_click = [this] { Button2Click(); };
+  on_show = [this] { FormShow(); };
+}
+
+void TForm11::FormShow() {
+  app::TForm1& main = program_.Form1;
+  main.Save1Click();
+  main.StatusBar1.set_panel_text(0, "Loaded");
+  RadioGroup1.set_item_index(-1);
+  main.Test_Mode = true;
+}
+
+void TForm11::RadioGroup1Click() {
+  app::TForm1& main = program_.Form1;
+  const int index = RadioGroup1.item_index();
+  const std::string pattern =
+      index == kMixedPattern ? "" : kPatterns[static_cast<std::size_t>(index)];
+  for (controls::Edit* edit : main.row_edits)
+    edit->set_text(pattern);
+  if (index == kMixedPattern) {
+    for (std::size_t slot = 0; slot < main.row_edits.size(); ++slot)
+      main.row_edits[slot]->set_text(kPatterns[slot]);
+  }
+  main.Send_Data();
+}
+
+void TForm11::Button2Click() {
+  hide();
+}
+
+}  // namespace tablo::settings
