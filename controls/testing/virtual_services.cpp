@@ -20,7 +20,8 @@ void VirtualServices::process_events() {
     if (due == due_.end() || due->second > now)
       continue;
     due->second = now + timer->interval();
-    timer->fire();
+    // As the toolkit does, a failure in a tick is shown and the pump goes on.
+    run_guarded([timer] { timer->fire(); });
   }
   if (on_process_events)
     on_process_events();

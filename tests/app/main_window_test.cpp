@@ -1,0 +1,209 @@
+// The main window on virtual time: start-up, the reader of unsolicited lines, the selectors, the
+// value slots and the close.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/ini_file.h"
+#include "tests/support/file_helpers.h"
+#include "tests/support/program_rig.h"
+
+namespace tablo::app {
+namespace {
+
+using namespace std::chrono_literals;
+using tablo::testing::read_file;
+using tablo::testing::write_file;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() {
+    rig.ports.attach("COM1", tablo);
+    write_file(rig.data_file(), "1.23\r\n4.56\r\n");
+  }
+
+  TForm1& main() { return rig->Form1; }
+  settings::TForm2& dialog() { return rig->Form2; }
+  display::TForm13& automatic() { return rig->Form13; }
+
+  // The operator types one character at the caret.
+  void type(controls::Edit& edit, char key) {
+    edit.operator_key(key);
+    std::string text = edit.text();
+    text.insert(static_cast<std::size_t>(edit.caret()), 1, key);
+    edit.operator_edit(text, edit.caret() + 1);
+  }
+
+  std::string data_line(int n) {
+    std::istringstream in(read_file(rig.data_file()));
+    std::string line;
+    for (int i = 0; i < n; ++i)
+      std::getline(in, line);
+    return line;
+  }
+
+  sim::TabloDevice tablo;
+  tablo::testing::ProgramRig rig;
+};
+
+TEST_F(MainWindowTest, StartUpWaitsForItsTimerThenLoadsOpensThePortAndEnds) {
+  main().show();
+  EXPECT_TRUE(main().Starting_Up);
+  EXPECT_EQ(main().Program_Dir, rig.dir.path().string() + "/");
+  rig.services.run_for(90ms);
+  EXPECT_TRUE(main().Starting_Up);
+  EXPECT_TRUE(rig.ports.openings().empty());
+  rig.services.run_for(20ms);
+  EXPECT_FALSE(main().Starting_Up);
+  EXPECT_FALSE(main().Timer3.enabled());  // once only
+  ASSERT_EQ(rig.ports.openings().size(), 1u);
+  EXPECT_EQ(rig.ports.openings()[0].name, "COM1");
+  EXPECT_EQ(rig.ports.openings()[0].baud, 9600u);
+  EXPECT_EQ(rig.ports.openings()[0].parity, link::Parity::None);
+  EXPECT_EQ(dialog().ComboBox1.text(), "COM1");
+  EXPECT_EQ(dialog().ComboBox11.text(), "9600");
+  EXPECT_EQ(dialog().ComboBox3.text(), "None");
+  // The data file's values, normalised to three digits, are in the edits and the fields.
+  EXPECT_EQ(main().Edit1.text(), "1.23");
+  EXPECT_EQ(main().Edit3.text(), "000");
+  EXPECT_EQ(main().Value_Fields[2], "4.56");
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
+  EXPECT_TRUE(main().Current_Data.empty());
+  // The layout is final: ten rows and the window sized around them.
+  EXPECT_EQ(main().Panel4.height(), 324);
+  EXPECT_EQ(main().height(), 324 + 154 + 26 + 70);
+  EXPECT_EQ(main().caption(), "\"KESTA\" LTD. Tesmar Transport v1.11");
+  EXPECT_EQ(dialog().Panel1.height(), 0);  // the protocol panel starts closed
+}
+
+TEST_F(MainWindowTest, TheReaderShowsTheClockAndLogsUnsolicitedLinesButNotEmptyOnes) {
+  rig.start_up();
+  tablo.send_line("EVENT 3 door open", rig.services.clock().now());
+  tablo.send_line("", rig.services.clock().now());
+  tablo.send_line("hello", rig.services.clock().now());
+  rig.services.run_for(1000ms);
+  EXPECT_EQ(dialog().Memo3.lines(), (std::vector<std::string>{"EVENT 3 door open", "hello"}));
+  EXPECT_TRUE(std::regex_match(main().Label3.caption(), std::regex(R"(\d\d:\d\d:\d\d)")))
+      << main().Label3.caption();
+}
+
+TEST_F(MainWindowTest, AStreamWithoutLineEndsCannotHoldTheReader) {
+  rig.start_up();
+  tablo.behaviour().endless_line = true;
+  tablo.receive("WHO=;299;\r\n", rig.services.clock().now());
+  rig.services.run_for(3000ms);  // returns: every tick takes a bounded share of the stream
+  EXPECT_TRUE(dialog().Memo3.lines().empty());
+}
+
+TEST_F(MainWindowTest, AutomaticSelectionsShowTheAutoControlsAndFixedOnesHideThem) {
+  rig.start_up();
+  main().RadioGroup1.set_item_index(5);  // brightness automatic
+  EXPECT_TRUE(automatic().visible());
+  EXPECT_EQ(automatic().TntRadioGroup2.item_index(), 1);
+  EXPECT_TRUE(automatic().TntRadioGroup2.enabled());
+  EXPECT_TRUE(automatic().TntGroupBox1.enabled());
+
+  main().RadioGroup2.set_item_index(2);  // back-light automatic too
+  EXPECT_EQ(automatic().TntRadioGroup1.item_index(), 1);
+  main().RadioGroup1.set_item_index(2);  // brightness fixed: the back-light still needs them
+  EXPECT_EQ(automatic().TntRadioGroup2.item_index(), -1);
+  EXPECT_FALSE(automatic().TntGroupBox1.enabled());
+  EXPECT_TRUE(automatic().visible());
+  main().RadioGroup2.set_item_index(1);
+  EXPECT_FALSE(automatic().visible());
+  EXPECT_FALSE(automatic().GroupBox5.enabled());
+
+  main().Settings_Loading = true;  // selections made by a load do nothing here
+  main().RadioGroup1.set_item_index(5);
+  EXPECT_FALSE(automatic().visible());
+}
+
+struct KeyCase {
+  int digits;
+  std::string start;
+  int caret;
+  char key;
+  std::string expected;
+};
+
+TEST_F(MainWindowTest, TypingIsNormalisedAndEveryAcceptedChangeIsSaved) {
+  rig.start_up();
+  const KeyCase cases[] = {
+      {5, "1.0000", 0, '2', "21.000"},
+      {3, "123", 3, '.', "123"},
+      {3, "1.23", 0, '4', "41.2"},
+      {3, "1.23", 4, 'x', "1.23"},
+  };
+  for (const auto& c : cases) {
+    dialog().SpinEdit3.set_value(c.digits);
+    main().Edit1.set_text(c.start);
+    main().Edit1.set_caret(c.caret);
+    type(main().Edit1, c.key);
+    EXPECT_EQ(main().Edit1.text(), c.expected) << c.start << " + " << c.key;
+    EXPECT_EQ(main().Value_Fields[1], c.expected);
+    EXPECT_EQ(data_line(1), c.expected + "\r");
+    EXPECT_EQ(main().Last_Key, c.key);
+  }
+}
+
+TEST_F(MainWindowTest, WithAutoLoadOnAKeystrokeDoesNotRewriteTheFile) {
+  rig.start_up();
+  const std::string before = read_file(rig.data_file());
+  dialog().Auto_Load_Chb.set_checked(true);
+  main().Edit2.set_caret(0);
+  type(main().Edit2, '9');
+  EXPECT_EQ(main().Value_Fields[2], "94.5");
+  EXPECT_EQ(read_file(rig.data_file()), before);
+}
+
+TEST_F(MainWindowTest, AClickPutsTheCaretAtTheStartOnlyOfAValueBeginningWithZero) {
+  rig.start_up();
+  main().Edit3.set_text("0.12");
+  main().Edit3.set_caret(3);
+  main().Edit3.operator_click();
+  EXPECT_EQ(main().Edit3.caret(), 0);
+  main().Edit1.set_caret(3);
+  main().Edit1.operator_click();
+  EXPECT_EQ(main().Edit1.caret(), 3);
+}
+
+TEST_F(MainWindowTest, EachCheckBoxEnablesItsOwnRow) {
+  rig.start_up();
+  main().CheckBox3.set_checked(false);
+  EXPECT_FALSE(main().Edit5.enabled());
+  EXPECT_FALSE(main().Label3_5.enabled());
+  EXPECT_TRUE(main().Edit6.enabled());
+  main().CheckBox3a.set_checked(false);
+  EXPECT_FALSE(main().Edit6.enabled());
+  EXPECT_FALSE(main().Label3_6.enabled());
+  EXPECT_TRUE(main().Edit4.enabled());
+  EXPECT_TRUE(main().Edit7.enabled());
+  EXPECT_FALSE(main().Edit9.enabled());  // rows 9 and 10 start unchecked
+}
+
+TEST_F(MainWindowTest, ClosingSavesEverySection) {
+  rig.start_up();
+  main().Morning_Time = "07:05:00";
+  main().close();
+  EXPECT_TRUE(main().Closing);
+  EXPECT_FALSE(main().visible());
+  const IniFile saved(rig.ini_file());
+  EXPECT_EQ(saved.read_string("Settings", "Port_Number", ""), "COM1");
+  EXPECT_EQ(saved.read_string("Tablo", "Name_1", ""), "PREMIUM");
+  EXPECT_EQ(saved.read_string("Controller", "Morning_Time", ""), "07:05:00");
+  EXPECT_EQ(saved.read_integer("Controller", "Brightness_Mode", 99), -1);
+}
+
+TEST_F(MainWindowTest, AMissingDataFileOpensTheSettingsDialogWhichCreatesTheDefaultFile) {
+  std::filesystem::remove(rig.data_file());
+  rig.start_up();
+  EXPECT_EQ(rig.services.modal_windows, (std::vector<std::string>{"Settings"}));
+  std::string ten_zero_lines;
+  for (int i = 0; i < 10; ++i)
+    ten_zero_lines += "0.000\r\n";
+  EXPECT_EQ(read_file(rig.data_file()), ten_zero_lines);
+}
+
+}  // namespace
+}  // namespace tablo::app
