@@ -125,6 +125,11 @@ void Label::set_auto_size(bool auto_size) {
     changed();
 }
 
+void Image::set_resource(std::string resource) {
+  if (assign(resource_, std::move(resource)))
+    changed();
+}
+
 void Button::set_caption(std::string caption) {
   if (assign(caption_, std::move(caption)))
     changed();

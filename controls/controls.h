@@ -143,6 +143,17 @@ class Label : public Control {
   bool auto_size_ = false;
 };
 
+// A picture the program ships, named by its resource (such as "logo.png").
+class Image : public Control {
+ public:
+  using Control::Control;
+  const std::string& resource() const { return resource_; }
+  void set_resource(std::string resource);
+
+ private:
+  std::string resource_;
+};
+
 class Button : public Control {
  public:
   using Control::Control;

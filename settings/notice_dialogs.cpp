@@ -41,10 +41,14 @@ TAboutBox::TAboutBox() {
   set_centred(true);
   Panel1.set_geometry({8, 8, 258, 121});
   Panel1.set_framed(true);
-  ProgramIcon.set_geometry({8, 8, 65, 57});
+  ProgramIcon.set_geometry({8, 8, 64, 64});
+  ProgramIcon.set_resource("logo.png");
+  ProductName.set_caption("Tablo Uploader");
   ProductName.set_geometry({88, 16, 160, 17});
+  Version.set_caption("Version 1.11");
   Version.set_geometry({88, 40, 160, 17});
-  Copyright.set_geometry({8, 80, 240, 17});
+  Copyright.set_caption("\"KESTA\" LTD.");
+  Copyright.set_geometry({8, 88, 240, 17});
   OKButton.set_caption("OK");
   OKButton.set_geometry({99, 136, 75, 25});
   OKButton.on_click = [this] { hide(); };

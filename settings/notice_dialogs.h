@@ -47,7 +47,7 @@ class TAboutBox : public controls::Window {
   controls::Label ProductName{&Panel1};
   controls::Label Version{&Panel1};
   controls::Label Copyright{&Panel1};
-  controls::Label ProgramIcon{&Panel1};  // the logo
+  controls::Image ProgramIcon{&Panel1};
   controls::Button OKButton{this};
 };
 

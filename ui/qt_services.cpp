@@ -14,6 +14,11 @@
 
 #include "ui/window_binding.h"
 
+// Resources of a static library must be registered by name before first use.
+static void register_resources() {
+  Q_INIT_RESOURCE(resources);
+}
+
 namespace tablo::ui {
 
 namespace {
@@ -28,7 +33,9 @@ QtServices::QtServices(QString application_title)
     : application_title_(std::move(application_title)),
       error_box_([](const QString& title, const QString& text) {
         QMessageBox::critical(QApplication::activeWindow(), title, text, QMessageBox::Ok);
-      }) {}
+      }) {
+  register_resources();
+}
 
 QtServices::~QtServices() = default;
 

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -975,8 +976,35 @@ class PlainMirror : public Mirror {
   void update_widget() override { update_control(); }
 };
 
+class ImageMirror : public Mirror {
+ public:
+  ImageMirror(controls::Image& image, QWidget* parent, QtServices& services)
+      : Mirror(image, services), image_(image) {
+    auto* widget = new QLabel(parent);
+    widget->setScaledContents(true);
+    set_widget(widget);
+  }
+
+ protected:
+  void update_widget() override {
+    auto& widget = static_cast<QLabel&>(*this->widget());
+    if (shown_ != image_.resource()) {
+      shown_ = image_.resource();
+      widget.setPixmap(QPixmap(":/tablo/" + from_utf8(shown_)));
+    }
+    update_control();
+  }
+
+ private:
+  controls::Image& image_;
+  std::string shown_;
+};
+
 std::unique_ptr<Mirror> make_mirror(controls::Control& control, QWidget* parent,
                                     QtServices& services) {
+  if (auto* image = dynamic_cast<controls::Image*>(&control)) {
+    return std::make_unique<ImageMirror>(*image, parent, services);
+  }
   if (auto* panel = dynamic_cast<controls::Panel*>(&control)) {
     return std::make_unique<PanelMirror>(*panel, parent, services);
   }

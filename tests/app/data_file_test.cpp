@@ -1,0 +1,127 @@
+// The data file: ten CR LF lines, loaded into the slots and saved on every change.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/file_helpers.h"
+#include "tests/support/program_rig.h"
+
+namespace tablo::app {
+namespace {
+
+using tablo::testing::read_file;
+using tablo::testing::write_file;
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  DataFileTest() {
+    rig.ports.attach("COM3", tablo);
+    write_file(rig.data_file(), "");
+    rig.start_up();
+  }
+
+  TForm1& main() { return rig->Form1; }
+
+  std::vector<std::string> edits() {
+    std::vector<std::string> texts;
+    for (auto* edit : main().row_edits)
+      texts.push_back(edit->text());
+    return texts;
+  }
+
+  long uploads() const {
+    return std::count_if(tablo.received_lines().begin(), tablo.received_lines().end(),
+                         [](const std::string& line) { return line.starts_with("SEND="); });
+  }
+
+  sim::TabloDevice tablo;
+  tablo::testing::ProgramRig rig;
+};
+
+TEST_F(DataFileTest, LinesAreNormalisedMissingOnesReadAsBlanksAndExtraOnesAreIgnored) {
+  write_file(rig.data_file(), "1.2345\r\n12\n\r\nabc\r\n.5\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
+  main().Load1Click();
+  EXPECT_EQ(edits(), (std::vector<std::string>{"1.23", "120", "000", "000", "500", "100", "200",
+                                               "300", "400", "500"}));
+  EXPECT_EQ(main().Current_Data, "1.23120000000500100200300400500");
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
+
+  write_file(rig.data_file(), "9\r\n");
+  main().Load1Click();
+  EXPECT_EQ(edits()[0], "900");
+  EXPECT_EQ(edits()[9], "000");
+
+  main().Save1Click();
+  EXPECT_EQ(read_file(rig.data_file()),
+            "900\r\n000\r\n000\r\n000\r\n000\r\n000\r\n000\r\n000\r\n000\r\n000\r\n");
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Saved");
+}
+
+TEST_F(DataFileTest, AMissingFileOpensTheSettingsDialogWhichWritesTheDefaultFile) {
+  std::filesystem::remove(rig.data_file());
+  main().StatusBar1.set_panel_text(0, "before");
+  main().Load1Click();
+  EXPECT_EQ(rig.services.modal_windows, (std::vector<std::string>{"Settings"}));
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "before");
+  EXPECT_EQ(
+      read_file(rig.data_file()),
+      "0.000\r\n0.000\r\n0.000\r\n0.000\r\n0.000\r\n0.000\r\n0.000\r\n0.000\r\n0.000\r\n0.000\r\n");
+}
+
+TEST_F(DataFileTest, AChangedFileIsUploadedOnlyWhenEveryConditionHolds) {
+  main().Link_Settings.send_if_changed = true;
+  write_file(rig.data_file(), "1\r\n");
+  main().Load1Click();
+  EXPECT_EQ(uploads(), 1);
+  main().Load1Click();  // the same contents again
+  EXPECT_EQ(uploads(), 1);
+
+  write_file(rig.data_file(), "2\r\n");
+  rig->Form8.show();  // a connection error is up: no upload, but the contents are taken
+  main().Load1Click();
+  rig->Form8.hide();
+  main().Load1Click();
+  EXPECT_EQ(uploads(), 1);
+
+  write_file(rig.data_file(), "3\r\n");
+  main().Link_Settings.send_if_changed = false;
+  main().Load1Click();
+  EXPECT_EQ(uploads(), 1);
+}
+
+TEST_F(DataFileTest, TheFirstLoadAtStartUpNeverUploads) {
+  tablo::testing::ProgramRig fresh;
+  sim::TabloDevice device;
+  fresh.ports.attach("COM3", device);
+  write_file(fresh.ini_file(), "[Settings]\r\nSend_If_Changed=1\r\n");
+  write_file(fresh.data_file(), "5\r\n");
+  fresh.start_up();
+  EXPECT_TRUE(device.received_lines().empty());
+  EXPECT_EQ(fresh->Form1.Edit1.text(), "500");
+}
+
+TEST_F(DataFileTest, AFailedSaveIsReportedAndTheValuesStay) {
+  const std::string before = read_file(rig.data_file());
+  {
+    tablo::testing::FileSizeLimit full_disk(5);
+    rig.services.run_guarded([&] {
+      main().Edit1.operator_key('7');
+      main().Edit1.operator_edit("7" + main().Edit1.text(), 1);
+    });
+  }
+  ASSERT_EQ(rig.services.standard_errors.size(), 1u);
+  EXPECT_EQ(rig.services.standard_errors[0], "Unable to write to " + rig.data_file().string());
+  EXPECT_EQ(main().Edit1.text(), "700");
+  EXPECT_EQ(main().Value_Fields[1], "700");
+  EXPECT_EQ(read_file(rig.data_file()), before);
+}
+
+TEST_F(DataFileTest, ShowingTheFileOpensItInTheViewerWithoutWaiting) {
+  main().Show1Click();
+  EXPECT_EQ(rig.services.viewer_files, (std::vector<std::filesystem::path>{rig.data_file()}));
+  std::filesystem::remove(rig.data_file());
+  main().Show1Click();
+  EXPECT_EQ(rig.services.modal_windows, (std::vector<std::string>{"Settings"}));
+}
+
+}  // namespace
+}  // namespace tablo::app
