@@ -207,6 +207,18 @@ TEST(TabloDeviceBehaviour, CommandsTakeEffectWhateverIsAnswered) {
   EXPECT_EQ(device.received_lines().size(), 2u);
 }
 
+TEST(TabloDeviceBehaviour, OneCommandCanHaveAnAnswerOfItsOwn) {
+  TabloDevice device;
+  device.behaviour().answers_to["SEND="] = "ERROR";
+  device.behaviour().answers_to["SETS="] = "";  // no answer at all
+  EXPECT_EQ(exchange(device, "WHO=;299;\r\n"), kIdentityLine);
+  EXPECT_EQ(exchange(device, kSend), "ERROR\r\n");
+  EXPECT_EQ(exchange(device, kSets), "");
+  EXPECT_EQ(device.values()[0], "1.2300");  // taken all the same
+  device.behaviour().fixed_answer = "OK";
+  EXPECT_EQ(exchange(device, kSend), "ERROR\r\n");  // its own answer wins over the fixed one
+}
+
 TEST(TabloDeviceBehaviour, GarbageNeverFormsALine) {
   TabloDevice device;
   device.behaviour().garbage = true;

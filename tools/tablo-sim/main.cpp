@@ -34,6 +34,8 @@ constexpr std::string_view kUsage =
     "  --echo               repeat every command line before answering\n"
     "  --silent             take commands, never answer\n"
     "  --answer TEXT        answer every command with TEXT\n"
+    "  --reply NAME:TEXT    answer the command NAME (such as SEND=) with TEXT, or not at all\n"
+    "                       when TEXT is empty; may be given more than once\n"
     "  --corrupt-checksum   send READ= replies with a wrong checksum\n"
     "  --modem-lines        send a modem clock line before every answer\n"
     "  --garbage            answer with bytes that never form a line\n"
@@ -104,6 +106,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.behaviour.endless_line = true;
     } else if (option == "--no-checksum-check") {
       options.behaviour.check_checksum = false;
+    } else if (option == "--reply") {
+      const auto text = argument();
+      const auto colon = text ? text->find(':') : std::string_view::npos;
+      if (colon == std::string_view::npos)
+        return std::nullopt;
+      options.behaviour.answers_to[std::string(text->substr(0, colon))] =
+          std::string(text->substr(colon + 1));
     } else if (option == "--link" || option == "--log" || option == "--answer" ||
                option == "--identity") {
       const auto text = argument();

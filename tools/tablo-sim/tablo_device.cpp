@@ -88,7 +88,16 @@ void TabloDevice::receive(std::string_view bytes, Time now) {
 
 void TabloDevice::complete_line(const std::string& line, Time arrived) {
   received_lines_.push_back(line);
-  const std::string reply = respond(line);
+  std::string reply = respond(line);
+  const auto name_end = line.find('=');
+  const auto own_answer = name_end == std::string::npos
+                              ? behaviour_.answers_to.end()
+                              : behaviour_.answers_to.find(std::string_view(line).substr(0, name_end + 1));
+  if (own_answer != behaviour_.answers_to.end()) {
+    if (own_answer->second.empty())
+      return;
+    reply = own_answer->second;
+  }
   if (behaviour_.silent)
     return;
 
@@ -107,7 +116,7 @@ void TabloDevice::complete_line(const std::string& line, Time arrived) {
     queue(std::string(kModemLine) + std::string(kLineEnd), answer_at);
   if (behaviour_.garbage) {
     queue(kGarbage, answer_at);
-  } else if (behaviour_.fixed_answer) {
+  } else if (behaviour_.fixed_answer && own_answer == behaviour_.answers_to.end()) {
     queue(*behaviour_.fixed_answer + std::string(kLineEnd), answer_at);
   } else {
     queue(reply + std::string(kLineEnd), answer_at);

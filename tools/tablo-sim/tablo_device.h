@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct Behaviour {
   bool echo = false;    // repeat the command line (without CR LF) before answering
   bool silent = false;  // take commands, never answer
   std::optional<std::string> fixed_answer;  // answer every command with this line ("ERROR", "OK")
+  // Answers for one command only, by its name up to "=" ("SEND="): that line, or no answer at all
+  // when it is empty. The tablo can then identify itself but fail an upload.
+  std::map<std::string, std::string, std::less<>> answers_to;
   bool corrupt_checksum = false;            // the READ= reply carries its checksum plus one
   bool modem_lines = false;                 // a modem clock line "+CCLK: ..." before every answer
   bool garbage = false;                     // answer with bytes that never form a line
