@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 
 #include <chrono>
-#include <ctime>
 
+#include "app/local_time.h"
 #include "app/program.h"
 #include "app/scope_exit.h"
 
@@ -18,18 +18,12 @@ constexpr int kStartUpHeight = 285;
 // A device that streams without pause must not keep the reader of unsolicited lines from
 // returning to the operator.
 constexpr int kMaxBytesPerReaderTick = 4096;
+// The automatic items of the brightness and back-light selectors.
+constexpr int kBrightnessAutomatic = 5;
+constexpr int kBackLightAutomatic = 2;
 
 controls::Font make_font(const char* family, int pixel_size, bool bold, controls::Color color) {
   return {family, pixel_size, bold, color};
-}
-
-std::string clock_text(std::chrono::system_clock::time_point now) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
 }
 
 }  // namespace
@@ -225,7 +219,7 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Timer5Timer() {
-  Label3.set_caption(clock_text(services_.now()));
+  Label3.set_caption(local_time_text(services_.now(), "%H:%M:%S"));
   link::LineAssembler& line = program_.Link.Line;
   for (int bytes = 0; bytes < kMaxBytesPerReaderTick; ++bytes) {
     const auto byte = program_.ports.read_byte(Port_Handle);
@@ -246,37 +240,28 @@ void TForm1::RadioGroup1Click() {
   if (Settings_Loading || Settings_Sending || RadioGroup1.item_index() < 0)
     return;
   display::TForm13& automatic = program_.Form13;
-  const bool by_automatic = RadioGroup1.item_index() >= 5;
-  if (by_automatic) {
-    automatic.TntRadioGroup2.set_item_index(1);
-  } else {
-    automatic.TntRadioGroup2.set_item_index(-1);
-  }
-  automatic.TntRadioGroup2.set_enabled(by_automatic);
-  automatic.TntGroupBox1.set_enabled(by_automatic);
-  if (by_automatic) {
-    automatic.show();
-  } else if (RadioGroup2.item_index() < 2) {
-    automatic.hide();
-  }
+  show_automatic_side(RadioGroup1.item_index() >= kBrightnessAutomatic, automatic.TntRadioGroup2,
+                      automatic.TntGroupBox1, RadioGroup2.item_index() >= kBackLightAutomatic);
 }
 
 void TForm1::RadioGroup2Click() {
   if (Settings_Loading || Settings_Sending || RadioGroup2.item_index() < 0)
     return;
   display::TForm13& automatic = program_.Form13;
-  const bool by_automatic = RadioGroup2.item_index() >= 2;
-  if (by_automatic) {
-    automatic.TntRadioGroup1.set_item_index(1);
-  } else {
-    automatic.TntRadioGroup1.set_item_index(-1);
-  }
-  automatic.TntRadioGroup1.set_enabled(by_automatic);
-  automatic.GroupBox5.set_enabled(by_automatic);
-  if (by_automatic) {
-    automatic.show();
-  } else if (RadioGroup1.item_index() != 5) {
-    automatic.hide();
+  show_automatic_side(RadioGroup2.item_index() >= kBackLightAutomatic, automatic.TntRadioGroup1,
+                      automatic.GroupBox5, RadioGroup1.item_index() >= kBrightnessAutomatic);
+}
+
+void TForm1::show_automatic_side(bool automatic, controls::RadioGroup& mode, controls::Panel& frame,
+                                 bool other_side_automatic) {
+  constexpr int kBySchedule = 1;
+  mode.set_item_index(automatic ? kBySchedule : -1);
+  mode.set_enabled(automatic);
+  frame.set_enabled(automatic);
+  if (automatic) {
+    program_.Form13.show();
+  } else if (!other_side_automatic) {
+    program_.Form13.hide();
   }
 }
 

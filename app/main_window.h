@@ -122,6 +122,10 @@ class TForm1 : public controls::Window {
   void FormResize();
 
  private:
+  // One selector chose its automatic item or a fixed one: the matching side of the auto-controls
+  // dialog follows, and the dialog shows while either side is automatic.
+  void show_automatic_side(bool automatic, controls::RadioGroup& mode, controls::Panel& frame,
+                           bool other_side_automatic);
   void build_menu();
   void lay_out_design();
   bool slot_change_guard_ = false;

@@ -1,12 +1,12 @@
 #include "display/auto_controls.h"
 
 #include <charconv>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
+#include "app/local_time.h"
 #include "app/program.h"
 
 namespace tablo::display {
@@ -60,15 +60,6 @@ controls::TimeOfDay shifted(std::string_view hours, std::string_view minutes, in
   if (total < 0)
     total += kMinutesPerDay;
   return {total / 60, total % 60, 0};
-}
-
-std::string today_key(std::chrono::system_clock::time_point now) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char key[8];
-  std::strftime(key, sizeof key, "%m.%d", &local);
-  return key;
 }
 
 }  // namespace
@@ -186,7 +177,7 @@ void TForm13::refresh(const Side& side) {
         line.pop_back();
       lines.push_back(std::move(line));
     }
-    const std::string today = today_key(program_.services.now());
+    const std::string today = app::local_time_text(program_.services.now(), "%m.%d");
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const std::string_view line = lines[i];
       const controls::TimeOfDay first =
