@@ -47,6 +47,85 @@ class MainWindowTest : public ::testing::Test {
   tablo::testing::ProgramRig rig;
 };
 
+// The captions of a menu's items, in order.
+std::vector<std::string> captions(const std::vector<controls::MenuItem>& items) {
+  std::vector<std::string> texts;
+  for (const auto& item : items)
+    texts.push_back(item.caption);
+  return texts;
+}
+
+TEST_F(MainWindowTest, TheWindowStartsWithItsDesignedStateMenusAndTimers) {
+  TForm1& form = main();
+  EXPECT_EQ(form.caption(), "\"KESTA\" LTD. Tesmar Transport v1.11");  // after the first layout
+  EXPECT_FALSE(form.Btn_Send_.enabled());
+  EXPECT_EQ(form.Btn_Send_.caption(), "ჩაწერა");
+  EXPECT_TRUE(form.Btn_Read_.enabled());
+  EXPECT_EQ(form.Btn_Read_.caption(), "წაკითხვა");
+  EXPECT_FALSE(form.Btn_Time.visible());
+  EXPECT_EQ(form.RadioGroup1.caption(), "სიკაშკაშე");
+  EXPECT_EQ(form.RadioGroup1.items(),
+            (std::vector<std::string>{"მინ", "25%", "50%", "75%", "100%", "ავტო"}));
+  EXPECT_EQ(form.RadioGroup1.item_index(), -1);
+  EXPECT_EQ(form.RadioGroup2.caption(), "განათება");
+  EXPECT_EQ(form.RadioGroup2.items(), (std::vector<std::string>{"გამორთული", "ჩართული", "ავტო"}));
+  EXPECT_EQ(form.RadioGroup2.item_index(), -1);
+  EXPECT_EQ(form.ProgressBar1.max_value(), 1000);
+  EXPECT_EQ(form.Label3.caption(), " ");
+  EXPECT_FALSE(form.autoLabel.visible());
+  for (auto* edit : form.row_edits)
+    EXPECT_EQ(edit->text(), "1.0000");
+
+  const auto& panels = form.StatusBar1.panels();
+  ASSERT_EQ(panels.size(), 4u);
+  const int widths[] = {210, 67, 45, 55};
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    EXPECT_EQ(panels[i].width, widths[i]);
+    EXPECT_EQ(panels[i].alignment,
+              i == 0 ? controls::Alignment::Left : controls::Alignment::Center);
+  }
+
+  ASSERT_EQ(captions(form.menu()), (std::vector<std::string>{"File", "Tools", "About"}));
+  EXPECT_EQ(
+      captions(form.menu()[0].items),
+      (std::vector<std::string>{"Show data File", "Load  data File", "Save data File", "Exit"}));
+  std::vector<std::string> shown_tools;
+  for (const auto& item : form.menu()[1].items) {
+    if (item.visible)
+      shown_tools.push_back(item.caption);
+  }
+  EXPECT_EQ(shown_tools, (std::vector<std::string>{"Settings", "Auto mode controls", "Test"}));
+
+  EXPECT_EQ(form.Timer1.interval(), 1000ms);
+  EXPECT_FALSE(form.Timer1.enabled());
+  EXPECT_EQ(form.Timer2.interval(), 10ms);
+  EXPECT_FALSE(form.Timer2.enabled());
+  EXPECT_EQ(form.Timer3.interval(), 100ms);
+  EXPECT_TRUE(form.Timer3.enabled());
+  EXPECT_EQ(form.Timer5.interval(), 1000ms);
+  EXPECT_TRUE(form.Timer5.enabled());
+  for (controls::Window* dialog :
+       std::initializer_list<controls::Window*>{&rig->Form2, &rig->Form8, &rig->Form9, &rig->Form10,
+                                                &rig->Form11, &rig->Form12, &rig->Form13})
+    EXPECT_FALSE(dialog->visible());
+}
+
+TEST_F(MainWindowTest, TheToolsMenuOpensItsWindowsWithoutMakingThemModal) {
+  rig.start_up();
+  const auto& tools = main().menu()[1].items;
+  tools[2].on_click();  // "Test": right under the main window, as wide as it
+  const settings::TForm11& test = rig->Form11;
+  EXPECT_TRUE(test.visible());
+  EXPECT_EQ(test.top(), main().top() + main().height());
+  EXPECT_EQ(test.left(), main().left());
+  EXPECT_EQ(test.width(), main().width());
+  tools[1].on_click();
+  EXPECT_TRUE(rig->Form13.visible());
+  tools[0].on_click();
+  EXPECT_TRUE(rig->Form2.visible());
+  EXPECT_TRUE(rig.services.modal_windows.empty());
+}
+
 TEST_F(MainWindowTest, StartUpWaitsForItsTimerThenLoadsOpensThePortAndEnds) {
   main().show();
   EXPECT_TRUE(main().Starting_Up);
