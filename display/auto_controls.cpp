@@ -67,20 +67,22 @@ controls::TimeOfDay shifted(std::string_view hours, std::string_view minutes, in
 TForm13::TForm13(app::Program& program) : program_(program) {
   set_caption("Auto Controls");
   set_fixed_size(true);
-  set_client_size(640, 230);
+  set_client_size(712, 230);
 
   const auto row = [](controls::TimePicker& picker, controls::Label& name, const char* caption,
                       controls::SpinEdit& correction, controls::Label& shift, int top) {
     picker.set_geometry({8, top, 73, 21});
     name.set_caption(caption);
-    name.set_geometry({86, top + 3, 90, 13});
-    correction.set_geometry({180, top, 49, 21});
+    name.set_geometry({86, top + 3, 120, 13});
+    name.set_auto_size(true);
+    correction.set_geometry({210, top, 49, 21});
     shift.set_caption("დროის წანაცვლება");
-    shift.set_geometry({234, top + 3, 110, 13});
+    shift.set_geometry({264, top + 3, 130, 13});
+    shift.set_auto_size(true);
   };
   TntGroupBox1.set_caption("სიკაშკაშის ავტომატური მართვა");
   TntGroupBox1.set_framed(true);
-  TntGroupBox1.set_geometry({8, 8, 624, 81});
+  TntGroupBox1.set_geometry({8, 8, 696, 81});
   row(DateTimePicker1, Label15, "დილის დრო", SpinEdit8, Label25, 20);
   row(DateTimePicker2, Label16, "საღამოს დრო", SpinEdit9, Label26, 50);
   DateTimePicker1.set_time({8, 0, 0});
@@ -88,34 +90,36 @@ TForm13::TForm13(app::Program& program) : program_(program) {
   const std::vector<std::string> levels = {"Min", "25%", "50%", "75%", "100%"};
   ComboBox2.set_items(levels);
   ComboBox2.set_item_index(0);
-  ComboBox2.set_geometry({348, 20, 55, 21});
+  ComboBox2.set_geometry({404, 20, 60, 21});
   Label17.set_caption("დღის სიკაშკაშე");
-  Label17.set_geometry({408, 23, 105, 13});
+  Label17.set_geometry({470, 23, 110, 13});
+  Label17.set_auto_size(true);
   ComboBox4.set_items(levels);
   ComboBox4.set_item_index(0);
-  ComboBox4.set_geometry({348, 50, 55, 21});
+  ComboBox4.set_geometry({404, 50, 60, 21});
   Label18.set_caption("ღამის სიკაშკაშე");
-  Label18.set_geometry({408, 53, 105, 13});
+  Label18.set_geometry({470, 53, 110, 13});
+  Label18.set_auto_size(true);
   TntRadioGroup2.set_caption("ავტო რეჟიმი");
   TntRadioGroup2.set_items({"დროით", "გრაფიკით"});
-  TntRadioGroup2.set_geometry({520, 12, 96, 62});
+  TntRadioGroup2.set_geometry({584, 12, 106, 62});
 
   GroupBox5.set_caption("განათების ავტომატური მართვა");
   GroupBox5.set_framed(true);
-  GroupBox5.set_geometry({8, 96, 624, 81});
+  GroupBox5.set_geometry({8, 96, 696, 81});
   row(DateTimePicker3, Label21, "გამორთვის დრო", SpinEdit6, Label23, 20);
   row(DateTimePicker4, Label22, "ჩართვის დრო", SpinEdit7, Label24, 50);
   DateTimePicker3.set_time({8, 0, 0});
   DateTimePicker4.set_time({20, 0, 0});
   TntRadioGroup1.set_caption("ავტო რეჟიმი");
   TntRadioGroup1.set_items({"დროით", "გრაფიკით"});
-  TntRadioGroup1.set_geometry({520, 12, 96, 62});
+  TntRadioGroup1.set_geometry({584, 12, 106, 62});
 
   Button3.set_caption("გრაფიკის დათვალიერება");
-  Button3.set_geometry({8, 182, 180, 25});
+  Button3.set_geometry({8, 182, 200, 25});
   Btn_Close_.set_caption("Close");
-  Btn_Close_.set_geometry({557, 182, 75, 25});
-  TntStatusBar1.set_panels({{"", 620, controls::Alignment::Left}});
+  Btn_Close_.set_geometry({629, 182, 75, 25});
+  TntStatusBar1.set_panels({{"", 700, controls::Alignment::Left}});
   TntStatusBar1.set_geometry({0, client_height() - 19, client_width(), 19});
 
   TntRadioGroup1.on_click = [this] { TntRadioGroup1Click(); };
