@@ -1,0 +1,323 @@
+// The real program binary, started as the operator starts it, on the X display xvfb-run
+// provides, with COM1 pinned to the virtual tablo.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/support/file_helpers.h"
+#include "tests/support/program_dir.h"
+#include "tests/support/sim_process.h"
+
+extern char** environ;
+
+namespace tablo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Generous: a sanitizer build of Qt starts slowly on a busy machine.
+constexpr auto kStartWait = 60s;
+constexpr auto kExitWait = 60s;
+// Time for anything the start-up might still do after it took the port.
+constexpr auto kSettleTime = 500ms;
+
+template <typename Condition>
+bool wait_until(Condition done, Clock::duration wait) {
+  const auto deadline = Clock::now() + wait;
+  while (!done()) {
+    if (Clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A child process; killed if the test leaves it running.
+class ChildProcess {
+ public:
+  // `environment_extra` holds "NAME=value" entries that replace those of this process.
+  explicit ChildProcess(std::vector<std::string> arguments,
+                        std::vector<std::string> environment_extra = {}) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view name(*entry, std::strcspn(*entry, "="));
+      const bool replaced = std::any_of(
+          environment_extra.begin(), environment_extra.end(),
+          [name](const std::string& extra) { return extra.starts_with(std::string(name) + "="); });
+      if (!replaced)
+        envp.push_back(*entry);
+    }
+    for (std::string& extra : environment_extra)
+      envp.push_back(extra.data());
+    envp.push_back(nullptr);
+    const int error = posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    if (error != 0)
+      throw std::runtime_error("cannot start " + arguments[0]);
+  }
+  ~ChildProcess() {
+    if (pid_ == 0)
+      return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void signal(int number) const { ::kill(pid_, number); }
+
+  // Whether it has ended; its waitpid status is in status() from then on.
+  bool ended() {
+    if (pid_ == 0)
+      return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_)
+      return false;
+    status_ = status;
+    pid_ = 0;
+    return true;
+  }
+  int status() const { return status_; }
+
+ private:
+  pid_t pid_ = 0;
+  int status_ = -1;
+};
+
+int run_to_end(std::vector<std::string> arguments) {
+  ChildProcess child(std::move(arguments));
+  wait_until([&child] { return child.ended(); }, kExitWait);
+  return child.status();
+}
+
+// Whether `pid` holds a flock() lock on the file, read from the kernel's lock table: reading it
+// takes no lock, so it cannot make the program's own attempt on the port fail.
+bool holds_flock(pid_t pid, const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0)
+    return false;
+  char where[64];
+  std::snprintf(where, sizeof where, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  std::ifstream table("/proc/locks");
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, strength, access, owner, file_id;
+    fields >> number >> kind >> strength >> access >> owner >> file_id;
+    if (kind == "FLOCK" && owner == std::to_string(pid) && file_id == where)
+      return true;
+  }
+  return false;
+}
+
+// What another program trying the port sees.
+bool can_lock(const std::filesystem::path& device) {
+  const int descriptor = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0)
+    return false;
+  const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  ::close(descriptor);
+  return locked;
+}
+
+struct Section {
+  std::string name;
+  std::vector<std::string> lines;
+};
+
+std::vector<Section> sections_of(const std::string& text) {
+  std::vector<Section> sections;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.empty())
+      continue;
+    if (line.front() == '[' && line.back() == ']')
+      sections.push_back({line.substr(1, line.size() - 2), {}});
+    else if (!sections.empty())
+      sections.back().lines.push_back(line);
+    else
+      sections.push_back({"", {line}});
+  }
+  return sections;
+}
+
+std::vector<std::string> keys_of(const Section& section) {
+  std::vector<std::string> keys;
+  for (const std::string& line : section.lines)
+    keys.push_back(line.substr(0, line.find('=')));
+  return keys;
+}
+
+// The program copied into a program directory of its own, with a data file laid down and COM1
+// pinned to a virtual tablo, started as the operator starts it.
+class ProgramBinary : public ::testing::Test {
+ protected:
+  ProgramBinary() {
+    std::filesystem::copy_file(TABLO_UPLOADER_PATH, program);
+    std::string data;
+    for (int slot = 1; slot <= 10; ++slot)
+      data += "0.000\r\n";
+    // Without a data file the start-up would open the settings dialog and wait for the operator.
+    write_file(dir.path() / "Tablo_data.tbl", data);
+    std::filesystem::create_directories(dir.ports());
+    tablo.emplace(std::vector<std::string>{"--link", (dir.ports() / "COM1").string()});
+    uploader.emplace(std::vector<std::string>{program.string()},
+                     std::vector<std::string>{without_leak_check()});
+  }
+
+  // Returns once the start-up work is over: it opens the port at its end.
+  void wait_for_start_up() {
+    ASSERT_TRUE(wait_until(
+        [this] { return uploader->ended() || holds_flock(uploader->pid(), tablo->slave_path()); },
+        kStartWait))
+        << "the program did not take COM1";
+    ASSERT_FALSE(uploader->ended())
+        << "the program ended during its start-up, status " << uploader->status();
+    std::this_thread::sleep_for(kSettleTime);
+  }
+
+  void stop_with(int signal) {
+    uploader->signal(signal);
+    ASSERT_TRUE(wait_until([this] { return uploader->ended(); }, kExitWait))
+        << "the program did not end on signal " << signal;
+    ASSERT_TRUE(WIFEXITED(uploader->status())) << "status " << uploader->status();
+    EXPECT_EQ(WEXITSTATUS(uploader->status()), 0);
+  }
+
+  static std::string without_leak_check() {
+    // libdbus, which Qt loads, keeps allocations to the end of the process; the leak check
+    // would fail the exit status for them.
+    const char* const options = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + std::string(options ? options : "") + ":detect_leaks=0";
+  }
+
+  ProgramDir dir;
+  const std::filesystem::path program = dir.path() / "tablo-uploader";
+  const std::filesystem::path ini = dir.path() / "Universal_tablo.ini";
+  std::optional<SimProcess> tablo;
+  std::optional<ChildProcess> uploader;
+};
+
+const std::vector<std::string> kDefaultSettings = {
+    "Port_Number=COM1",   "Auto_Load=0", "Auto_Load_Intvl=5000",
+    "Send_If_Changed=0",  "Attempts=1",  "Timeout_for_command=1000",
+    "Manage_Checksumms=1"};
+
+const std::vector<std::string> kDefaultTablo = {"Products=10",
+                                                "Valutas=5",
+                                                "Show_B_L=1",
+                                                "Show_Brig=1",
+                                                "1st_Currency=1",
+                                                "2st_Currency=1",
+                                                "3st_Currency=1",
+                                                "4st_Currency=1",
+                                                "5st_Currency=0",
+                                                "1a_st_Currency=1",
+                                                "2a_st_Currency=1",
+                                                "3a_st_Currency=1",
+                                                "4a_st_Currency=1",
+                                                "5a_st_Currency=0",
+                                                "Replys=0",
+                                                "Name_1=PREMIUM",
+                                                "Name_2=EURO REGULAR",
+                                                "Name_3=REGULAR",
+                                                "Name_4=EURO DIESEL",
+                                                "Name_5=DIESEL",
+                                                "Name_6=SUPER",
+                                                "Name_7=",
+                                                "Name_8=",
+                                                "Name_9=",
+                                                "Name_10=",
+                                                "VAL_1=USD",
+                                                "VAL_2=EUR",
+                                                "VAL_3=GBP",
+                                                "VAL_4=RUR",
+                                                "VAL_5=FRF",
+                                                "Board_type=1",
+                                                "Digits=3"};
+
+const std::vector<std::string> kControllerKeys = {"Morning_Time",
+                                                  "Evening_Time",
+                                                  "OFF_Time",
+                                                  "ON_Time",
+                                                  "Enable_Events",
+                                                  "Timer_Used",
+                                                  "Temperature_Used",
+                                                  "Back_light_Mode",
+                                                  "Brightness_Mode",
+                                                  "Morning_Time_Correction",
+                                                  "Evening_Time_Correction",
+                                                  "OFF_Time_Correction",
+                                                  "ON_Time_Correction",
+                                                  "Morning_Brightness",
+                                                  "Evening_Brightness",
+                                                  "Shedule_Backlight",
+                                                  "Shedule_Brightness",
+                                                  "Inverse",
+                                                  "Flash",
+                                                  "Time_Temp_Dispalay",
+                                                  "Modem_Used"};
+
+TEST_F(ProgramBinary, HoldsItsPortAfterStartUpAndSavesTheDefaultConfigurationOnSigterm) {
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_up());
+  EXPECT_FALSE(can_lock(tablo->slave_path()));
+  EXPECT_FALSE(std::filesystem::exists(ini)) << "written during the start-up";
+  EXPECT_EQ(run_to_end({"import", "-window", "root", TABLO_E2E_SCREENSHOT}), 0)
+      << "no screenshot at " << TABLO_E2E_SCREENSHOT;
+
+  ASSERT_NO_FATAL_FAILURE(stop_with(SIGTERM));
+
+  const std::vector<Section> sections = sections_of(read_file(ini));
+  ASSERT_EQ(sections.size(), 3u) << read_file(ini);
+  EXPECT_EQ(sections[0].name, "Settings");
+  EXPECT_EQ(sections[0].lines, kDefaultSettings);
+  EXPECT_EQ(sections[1].name, "Tablo");
+  EXPECT_EQ(sections[1].lines, kDefaultTablo);
+  EXPECT_EQ(sections[2].name, "Controller");
+  EXPECT_EQ(keys_of(sections[2]), kControllerKeys);
+  ASSERT_FALSE(sections[2].lines.empty());
+  EXPECT_EQ(sections[2].lines[0], "Morning_Time=00:00:00");
+}
+
+TEST_F(ProgramBinary, SigintSavesAsWell) {
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_up());
+  ASSERT_NO_FATAL_FAILURE(stop_with(SIGINT));
+  const std::vector<Section> sections = sections_of(read_file(ini));
+  ASSERT_FALSE(sections.empty()) << "no configuration saved";
+  EXPECT_EQ(sections[0].lines, kDefaultSettings);
+}
+
+}  // namespace
+}  // namespace tablo::testing

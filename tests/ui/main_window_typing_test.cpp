@@ -1,0 +1,121 @@
+// Typing into the real main window's price edits through Qt widgets: the value rules must hold
+// for what Qt does to the text (overwrite, paste, caret), not only for the model's calls.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/program.h"
+#include "controls/testing/virtual_clock.h"
+#include "tests/support/fake_ports.h"
+#include "tests/support/file_helpers.h"
+#include "tests/support/program_dir.h"
+#include "ui/qt_services.h"
+#include "ui/window_binding.h"
+
+namespace tablo::ui {
+namespace {
+
+using testing::ProgramDir;
+
+// Generous: the start-up timer is a real 100 ms QTimer, and sanitizer builds are slow.
+constexpr int kStartUpWaitMs = 10000;
+
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find("\r\n"));
+}
+
+class MainWindowTyping : public ::testing::Test {
+ protected:
+  MainWindowTyping() {
+    services.set_error_box(
+        [this](const QString&, const QString& text) { errors.push_back(text.toStdString()); });
+    std::string data;
+    for (int slot = 1; slot <= link::kSlotCount; ++slot)
+      data += "0.00\r\n";
+    // Without a data file the start-up would open the settings dialog modally.
+    testing::write_file(dir.path() / app::TForm1::kDataFileName, data);
+    // COM1 is attached to nothing: the start-up's port open fails quietly.
+    program.emplace(services, ports, dir.path() / "tablo-uploader");
+    binding.emplace(program->Form1, services);
+    program->Form1.show();
+  }
+
+  app::TForm1& form() { return program->Form1; }
+
+  QLineEdit& price_line() {
+    auto* line = qobject_cast<QLineEdit*>(binding->widget_for(form().Edit1));
+    if (line == nullptr)
+      throw std::logic_error("Edit1 is not shown in a QLineEdit");
+    return *line;
+  }
+
+  ProgramDir dir;
+  controls::testing::VirtualClock clock;
+  testing::FakePorts ports{clock};
+  QtServices services{"Typing test"};
+  std::vector<std::string> errors;
+  std::optional<app::Program> program;
+  std::optional<WindowBinding> binding;
+};
+
+TEST_F(MainWindowTyping, TypedAndPastedTextIsNormalisedInTheWidgetTheSlotAndTheDataFile) {
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form().Starting_Up; }, kStartUpWaitMs));
+  ASSERT_EQ(form().Digits(), 3);
+  QLineEdit& line = price_line();
+  EXPECT_EQ(line.text().toStdString(), "0.00");
+
+  struct Case {
+    const char* what;
+    int digits;
+    std::string start;
+    int caret;           // where the caret goes by the arrow keys before typing
+    std::string typed;   // typed after the caret was placed
+    std::string pasted;  // pasted over the whole text, when not empty
+    std::string shown;   // the text after the change
+    int caret_after;
+  };
+  const std::vector<Case> cases = {
+      {"a digit typed at the start overwrites", 5, "1.0000", 0, "2", "", "21.000", 1},
+      {"pasted letters leave zeros", 3, "1.23", 0, "", "abc", "000", 0},
+      {"a last point goes at once", 3, "123", 3, ".", "", "123", 3},
+      {"a second point moves the point", 5, "1.2345", 4, ".", "", "123.45", 4},
+      {"digits typed after the point overwrite", 3, "1.23", 2, "98", "", "1.98", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    program->Form2.SpinEdit3.set_value(c.digits);
+    form().Last_Key = '\0';
+    form().Edit1.set_text(c.start);
+    ASSERT_EQ(line.text().toStdString(), c.start);
+
+    QTest::keyClick(&line, Qt::Key_Home);
+    for (int step = 0; step < c.caret; ++step)
+      QTest::keyClick(&line, Qt::Key_Right);
+    ASSERT_EQ(form().Edit1.caret(), c.caret);
+    if (!c.pasted.empty()) {
+      QGuiApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+      QTest::keyClick(&line, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(&line, Qt::Key_V, Qt::ControlModifier);
+    }
+    QTest::keyClicks(&line, QString::fromStdString(c.typed));
+
+    EXPECT_EQ(line.text().toStdString(), c.shown);
+    EXPECT_EQ(line.cursorPosition(), c.caret_after);
+    EXPECT_EQ(form().Edit1.text(), c.shown);
+    EXPECT_EQ(form().Value_Fields[1], c.shown);
+    EXPECT_EQ(first_line(testing::read_file(form().data_file())), c.shown);
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tablo::ui

@@ -1,0 +1,143 @@
+// The notices the upload and the read-back show, and the about box of the main window's menu.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "settings/notice_dialogs.h"
+#include "tests/support/program_rig.h"
+
+namespace tablo::settings {
+namespace {
+
+struct Notice {
+  std::string name;
+  std::function<std::unique_ptr<NoticeDialog>()> create;
+  std::vector<std::string> lines;
+};
+
+const std::vector<Notice>& notices() {
+  static const std::vector<Notice> all = {
+      {"TForm8 (connection)",
+       [] { return std::make_unique<TForm8>(); },
+       {"კავშირის შეცდომა", "ჩართეთ ტაბლო!!!",
+        "შეამოწმეთ კაბელი, USB გადამყვანი და პორტის ნომერი"}},
+      {"TForm9 (sending)",
+       [] { return std::make_unique<TForm9>(); },
+       {"მონაცემები გადაიცა შეცდომით"}},
+      {"TForm10 (reading)",
+       [] { return std::make_unique<TForm10>(); },
+       {"ტაბლოში მონაცემები დარღვეულია", "გთხოვთ განმეორებით გადაგზავნოთ მონაცემები"}},
+  };
+  return all;
+}
+
+TEST(NoticeDialogTest, EachNoticeShowsItsLinesAndOneOkButtonInAFixedCentredWindow) {
+  for (const Notice& notice : notices()) {
+    SCOPED_TRACE(notice.name);
+    const auto dialog = notice.create();
+    EXPECT_EQ(dialog->caption(), "Error");
+    EXPECT_TRUE(dialog->centred());
+    EXPECT_TRUE(dialog->fixed_size());
+    EXPECT_EQ(dialog->client_width(), 392);
+    EXPECT_EQ(dialog->client_height(), 116);
+    EXPECT_EQ(dialog->Button1.caption(), "Ok");
+    EXPECT_TRUE(dialog->Button1.visible());
+
+    const controls::Label* labels[] = {&dialog->Label1, &dialog->Label2, &dialog->Label3};
+    std::vector<std::string> shown;
+    for (const controls::Label* label : labels) {
+      if (!label->visible())
+        continue;
+      shown.push_back(label->caption());
+      // Inside the window and clear of the button.
+      EXPECT_GE(label->left(), 0);
+      EXPECT_LE(label->geometry().right(), dialog->client_width());
+      EXPECT_GE(label->top(), 0);
+      EXPECT_LE(label->geometry().bottom(), dialog->Button1.top());
+    }
+    EXPECT_EQ(shown, notice.lines);
+    EXPECT_LE(dialog->Button1.geometry().bottom(), dialog->client_height());
+  }
+}
+
+TEST(NoticeDialogTest, OkEndsTheModalShowing) {
+  controls::testing::VirtualServices services;
+  for (const Notice& notice : notices()) {
+    SCOPED_TRACE(notice.name);
+    const auto dialog = notice.create();
+    bool shown_when_pressed = false;
+    bool hidden_by_ok = false;
+    // The virtual modal loop hides the window itself afterwards; only a hide inside counts.
+    services.on_modal = [&](controls::Window& window) {
+      shown_when_pressed = window.visible();
+      dialog->Button1.click();
+      hidden_by_ok = !window.visible();
+    };
+    services.show_modal(*dialog);
+    EXPECT_TRUE(shown_when_pressed);
+    EXPECT_TRUE(hidden_by_ok);
+  }
+}
+
+const controls::MenuItem& about_item(const app::Program& program) {
+  const std::vector<controls::MenuItem>& menu = program.Form1.menu();
+  const auto about = std::find_if(menu.begin(), menu.end(), [](const controls::MenuItem& item) {
+    return item.caption == "About";
+  });
+  if (about == menu.end())
+    throw std::runtime_error("no About menu");
+  return *about;
+}
+
+TEST(AboutBoxTest, TheAboutMenuShowsAFreshAboutBoxModallyAndLeavesNothingBehind) {
+  tablo::testing::ProgramRig rig;
+  rig.start_up();
+  rig.services.modal_windows.clear();
+  app::Program& program = *rig;
+  const controls::Window* program_windows[] = {&program.Form1,  &program.Form2,  &program.Form8,
+                                               &program.Form9,  &program.Form10, &program.Form11,
+                                               &program.Form12, &program.Form13};
+  std::vector<bool> visible_before;
+  for (const controls::Window* window : program_windows)
+    visible_before.push_back(window->visible());
+
+  std::vector<std::string> captions_when_shown;
+  bool hidden_by_ok = true;
+  rig.services.on_modal = [&](controls::Window& window) {
+    auto* about = dynamic_cast<TAboutBox*>(&window);
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(std::none_of(std::begin(program_windows), std::end(program_windows),
+                             [&](const controls::Window* kept) { return kept == &window; }));
+    captions_when_shown.push_back(about->caption());
+    EXPECT_EQ(about->ProgramIcon.resource(), "logo.png");
+    EXPECT_TRUE(about->ProgramIcon.visible());
+    EXPECT_EQ(about->client_width(), 274);
+    EXPECT_EQ(about->client_height(), 170);
+    EXPECT_TRUE(about->centred());
+    about->OKButton.click();
+    hidden_by_ok = hidden_by_ok && !about->visible();
+    // Marked, so that the second showing tells whether the same box came back.
+    about->set_caption("seen before");
+  };
+
+  const controls::MenuItem& about = about_item(program);
+  ASSERT_TRUE(about.visible);
+  ASSERT_TRUE(about.enabled);
+  about.on_click();
+  about.on_click();
+
+  EXPECT_EQ(rig.services.modal_windows, (std::vector<std::string>{"About", "About"}));
+  EXPECT_EQ(captions_when_shown, (std::vector<std::string>{"About", "About"}));
+  EXPECT_TRUE(hidden_by_ok);
+  for (std::size_t i = 0; i < std::size(program_windows); ++i)
+    EXPECT_EQ(program_windows[i]->visible(), visible_before[i]) << program_windows[i]->caption();
+}
+
+}  // namespace
+}  // namespace tablo::settings
