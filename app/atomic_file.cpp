@@ -46,10 +46,33 @@ bool write_all(int fd, std::string_view data) {
 
 }  // namespace
 
+namespace {
+// mkostemp replaces these with a random part of the same length.
+constexpr std::string_view kRandomPart = "XXXXXX";
+
+std::string temporary_prefix(const std::filesystem::path& file) {
+  return "." + file.filename().string() + ".";
+}
+}  // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const std::string prefix = temporary_prefix(file);
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() == prefix.size() + kRandomPart.size() && name.starts_with(prefix)) {
+      std::error_code ignored;
+      std::filesystem::remove(entry->path(), ignored);
+    }
+  }
+}
+
 void replace_file_atomically(const std::filesystem::path& file, std::string_view contents,
                              const std::string& error_message) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string temporary = (folder / (temporary_prefix(file) + std::string(kRandomPart))).string();
   Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0)
     throw FileError(error_message);
@@ -66,10 +89,8 @@ void replace_file_atomically(const std::filesystem::path& file, std::string_view
     ::unlink(temporary.c_str());
     throw FileError(error_message);
   }
-  // The rename itself must reach the disk too.
-  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0)
-    ::fsync(directory.get());
+  // The folder is not flushed: after a power cut either the old file or the new one is there,
+  // both whole, and flushing it would double the cost of every keystroke's save.
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& file) {

@@ -20,6 +20,9 @@ class FileError : public std::runtime_error {
 void replace_file_atomically(const std::filesystem::path& file, std::string_view contents,
                              const std::string& error_message);
 
+// Removes the temporary files that saves of `file` killed half-way left in its folder.
+void remove_stale_temporaries(const std::filesystem::path& file);
+
 // The whole file; nothing when it does not exist. Throws FileError when it exists but cannot be
 // read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);

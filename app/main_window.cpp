@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/atomic_file.h"
 #include "app/local_time.h"
 #include "app/program.h"
 #include "app/scope_exit.h"
@@ -192,6 +193,9 @@ void TForm1::Timer3Timer() {
   const ScopeExit start_up_over([this] { Starting_Up = false; });
   set_height(kStartUpHeight);
   Timer3.set_enabled(false);
+  // Saves killed half-way (a crash, a power cut) leave their temporary files behind.
+  remove_stale_temporaries(settings_file());
+  remove_stale_temporaries(data_file());
   Load_Settings();
 
   settings::TForm2& settings = program_.Form2;

@@ -156,6 +156,21 @@ TEST_F(MainWindowTest, StartUpWaitsForItsTimerThenLoadsOpensThePortAndEnds) {
   EXPECT_EQ(dialog().Panel1.height(), 0);  // the protocol panel starts closed
 }
 
+TEST_F(MainWindowTest, StartUpClearsAwayTemporaryFilesOfSavesThatWereKilled) {
+  const std::vector<std::string> stale = {".Tablo_data.tbl.a1B2c3", ".Universal_tablo.ini.Zz9Yy8"};
+  const std::vector<std::string> kept = {".Tablo_data.tbl.bak", "Tablo_data.tbl.x1y2z3",
+                                         "notes.txt"};
+  for (const auto& name : stale)
+    write_file(rig.dir.path() / name, "half");
+  for (const auto& name : kept)
+    write_file(rig.dir.path() / name, "mine");
+  rig.start_up();
+  for (const auto& name : stale)
+    EXPECT_FALSE(std::filesystem::exists(rig.dir.path() / name)) << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(rig.dir.path() / name)) << name;
+}
+
 TEST_F(MainWindowTest, TheReaderShowsTheClockAndLogsUnsolicitedLinesButNotEmptyOnes) {
   rig.start_up();
   tablo.send_line("EVENT 3 door open", rig.services.clock().now());
