@@ -217,8 +217,10 @@ void TForm1::Timer3Timer() {
 }
 
 void TForm1::FormClose() {
-  Save_Settings();
-  Save_Controller_Settings();
+  // A configuration that cannot be written is reported, but must not keep the operator from
+  // leaving the program.
+  services_.run_guarded([this] { Save_Settings(); });
+  services_.run_guarded([this] { Save_Controller_Settings(); });
   Closing = true;
 }
 

@@ -289,6 +289,17 @@ TEST_F(MainWindowTest, ClosingSavesEverySection) {
   EXPECT_EQ(saved.read_integer("Controller", "Brightness_Mode", 99), -1);
 }
 
+TEST_F(MainWindowTest, AConfigurationThatCannotBeWrittenIsReportedButTheProgramStillCloses) {
+  rig.start_up();
+  {
+    tablo::testing::FileSizeLimit full_disk(10);
+    main().close();
+  }
+  EXPECT_FALSE(main().visible());
+  ASSERT_EQ(rig.services.standard_errors.size(), 2u);  // both sections tried
+  EXPECT_EQ(rig.services.standard_errors[0], "Unable to write to " + rig.ini_file().string());
+}
+
 TEST_F(MainWindowTest, AMissingDataFileOpensTheSettingsDialogWhichCreatesTheDefaultFile) {
   std::filesystem::remove(rig.data_file());
   rig.start_up();
