@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <stdexcept>
@@ -188,3 +190,33 @@ TEST(QtServicesShowModal, AButtonInTheDialogEndsItThroughItsHandler) {
 
 }  // namespace
 }  // namespace tablo::ui
+
+namespace tablo::ui {
+namespace {
+
+// Receives the URLs the desktop would open, in place of the desktop.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls.append(url); }
+};
+
+TEST(QtServicesViewer, HandsTheDesktopAFileUrlSoThatSpacesNeedNoQuoting) {
+  QtServices services("Test");
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "open");
+  const std::filesystem::path file = "/tmp/my tablo/Tablo data; $(x).tbl";
+  services.open_in_viewer(file);
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(recorder.urls.size(), 1);
+  EXPECT_EQ(recorder.urls[0].toLocalFile().toStdString(), file.string());
+}
+
+}  // namespace
+}  // namespace tablo::ui
+
+#include "qt_services_test.moc"
