@@ -193,6 +193,9 @@ class ProgramBinary : public ::testing::Test {
     write_file(dir.path() / "Tablo_data.tbl", data);
     std::filesystem::create_directories(dir.ports());
     tablo.emplace(std::vector<std::string>{"--link", (dir.ports() / "COM1").string()});
+  }
+
+  void start() {
     uploader.emplace(std::vector<std::string>{program.string()},
                      std::vector<std::string>{without_leak_check()});
   }
@@ -291,6 +294,7 @@ const std::vector<std::string> kControllerKeys = {"Morning_Time",
                                                   "Modem_Used"};
 
 TEST_F(ProgramBinary, HoldsItsPortAfterStartUpAndSavesTheDefaultConfigurationOnSigterm) {
+  start();
   ASSERT_NO_FATAL_FAILURE(wait_for_start_up());
   EXPECT_FALSE(can_lock(tablo->slave_path()));
   EXPECT_FALSE(std::filesystem::exists(ini)) << "written during the start-up";
@@ -312,11 +316,24 @@ TEST_F(ProgramBinary, HoldsItsPortAfterStartUpAndSavesTheDefaultConfigurationOnS
 }
 
 TEST_F(ProgramBinary, SigintSavesAsWell) {
+  start();
   ASSERT_NO_FATAL_FAILURE(wait_for_start_up());
   ASSERT_NO_FATAL_FAILURE(stop_with(SIGINT));
   const std::vector<Section> sections = sections_of(read_file(ini));
   ASSERT_FALSE(sections.empty()) << "no configuration saved";
   EXPECT_EQ(sections[0].lines, kDefaultSettings);
+}
+
+TEST_F(ProgramBinary, AStopRequestDoesNotWaitForTheFirstRunSettingsDialog) {
+  const std::filesystem::path data = dir.path() / "Tablo_data.tbl";
+  std::filesystem::remove(data);
+  start();
+  // Without a data file the start-up shows the settings dialog modally, which writes the file.
+  ASSERT_TRUE(
+      wait_until([&] { return uploader->ended() || std::filesystem::exists(data); }, kStartWait));
+  std::this_thread::sleep_for(kSettleTime);
+  ASSERT_NO_FATAL_FAILURE(stop_with(SIGTERM));
+  EXPECT_EQ(read_file(data).substr(0, 7), "0.000\r\n");
 }
 
 }  // namespace
