@@ -54,6 +54,7 @@ TForm1::TForm1(Program& program)
     row_checks[2 * row - 2]->on_click = [this, row] { Apply_Row_Check(row); };
     row_checks[2 * row - 1]->on_click = [this, row] { Apply_Slot_Check(row); };
   }
+  Btn_Send_.on_click = [this] { Send_Data(); };
   RadioGroup1.on_click = [this] { RadioGroup1Click(); };
   RadioGroup2.on_click = [this] { RadioGroup2Click(); };
   on_close = [this] { FormClose(); };

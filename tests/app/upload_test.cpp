@@ -93,8 +93,11 @@ TEST_F(UploadTest, ThePayloadPadsEveryValueToFivePlacesAndSendsZerosForUnchecked
 }
 
 TEST_F(UploadTest, AnAcknowledgedUploadLeavesWritingToTheNextSuccessfulRead) {
+  main().Btn_Send_.click();  // disabled until a read succeeds: nothing happens
+  EXPECT_TRUE(send_lines().empty());
   main().Btn_Send_.set_enabled(true);
-  main().Send_Data();
+  main().Btn_Send_.click();
+  EXPECT_EQ(send_lines().size(), 1u);
   EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
   EXPECT_FALSE(main().Btn_Send_.enabled());
   EXPECT_FALSE(main().Btn_Time.enabled());
