@@ -18,13 +18,13 @@ constexpr int kMixedPattern = 17;
 TForm11::TForm11(app::Program& program) : program_(program) {
   set_caption("Test");
   set_fixed_size(true);
-  set_geometry({20, 600, 377, 150});
+  set_geometry({20, 600, 377, 200});
   RadioGroup1.set_caption("Test Mode");
   RadioGroup1.set_items({kPatterns.begin(), kPatterns.end()});
   RadioGroup1.set_columns(4);
-  RadioGroup1.set_geometry({8, 8, 353, 81});
+  RadioGroup1.set_geometry({8, 8, 353, 114});
   Button2.set_caption("Close");
-  Button2.set_geometry({286, 94, 75, 25});
+  Button2.set_geometry({286, 128, 75, 25});
   RadioGroup1.on_click = [this] { RadioGroup1Click(); };
   Button2.on_click = [this] { Button2Click(); };
   on_show = [this] { FormShow(); };
