@@ -25,6 +25,53 @@ namespace detail {
 bool apply_custom_baud(int descriptor, std::uint32_t baud);
 }  // namespace detail
 
+void make_raw_line(termios& settings, Parity parity) {
+  settings.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
+                        IXON | IXOFF | IXANY);
+#ifdef IUCLC
+  settings.c_iflag &= ~IUCLC;
+#endif
+#ifdef IMAXBEL
+  settings.c_iflag &= ~IMAXBEL;
+#endif
+  settings.c_oflag &= ~OPOST;
+  settings.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+
+  settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD);
+#ifdef CMSPAR
+  settings.c_cflag &= ~CMSPAR;
+#endif
+#ifdef CRTSCTS
+  settings.c_cflag &= ~CRTSCTS;
+#endif
+  settings.c_cflag |= CS8 | CLOCAL | CREAD;
+  switch (parity) {
+    case Parity::None:
+      break;
+    case Parity::Odd:
+      settings.c_cflag |= PARENB | PARODD;
+      break;
+    case Parity::Even:
+      settings.c_cflag |= PARENB;
+      break;
+#ifdef CMSPAR
+    case Parity::Mark:
+      settings.c_cflag |= PARENB | PARODD | CMSPAR;
+      break;
+    case Parity::Space:
+      settings.c_cflag |= PARENB | CMSPAR;
+      break;
+#else
+    case Parity::Mark:
+    case Parity::Space:
+      break;
+#endif
+  }
+
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+}
+
 namespace {
 
 constexpr auto kWriteTimeout = std::chrono::seconds(5);
@@ -131,52 +178,7 @@ void apply_line_settings(int descriptor, std::uint32_t baud, Parity parity) {
   termios settings{};
   if (tcgetattr(descriptor, &settings) != 0)
     return;
-
-  settings.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
-                        IXON | IXOFF | IXANY);
-#ifdef IUCLC
-  settings.c_iflag &= ~IUCLC;
-#endif
-#ifdef IMAXBEL
-  settings.c_iflag &= ~IMAXBEL;
-#endif
-  settings.c_oflag &= ~OPOST;
-  settings.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
-
-  settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD);
-#ifdef CMSPAR
-  settings.c_cflag &= ~CMSPAR;
-#endif
-#ifdef CRTSCTS
-  settings.c_cflag &= ~CRTSCTS;
-#endif
-  settings.c_cflag |= CS8 | CLOCAL | CREAD;
-  switch (parity) {
-    case Parity::None:
-      break;
-    case Parity::Odd:
-      settings.c_cflag |= PARENB | PARODD;
-      break;
-    case Parity::Even:
-      settings.c_cflag |= PARENB;
-      break;
-#ifdef CMSPAR
-    case Parity::Mark:
-      settings.c_cflag |= PARENB | PARODD | CMSPAR;
-      break;
-    case Parity::Space:
-      settings.c_cflag |= PARENB | CMSPAR;
-      break;
-#else
-    case Parity::Mark:
-    case Parity::Space:
-      break;
-#endif
-  }
-
-  settings.c_cc[VMIN] = 0;
-  settings.c_cc[VTIME] = 0;
-
+  make_raw_line(settings, parity);
   const std::optional<speed_t> speed = standard_speed(baud);
   if (speed) {
 #ifdef CIBAUD

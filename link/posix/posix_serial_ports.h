@@ -8,7 +8,13 @@
 
 #include "link/serial_port.h"
 
+struct termios;
+
 namespace tablo::link {
+
+// Raw line settings for the tablo: 8 data bits, 1 stop bit, the parity, no flow control, no
+// character processing, reads that return at once. Other members are kept as they are.
+void make_raw_line(termios& settings, Parity parity);
 
 // Serial ports on a POSIX system. The handle of an open port is its file descriptor (always 3 or
 // above). Port names resolve through the program's ports/ folder first, then a built-in map of
