@@ -74,7 +74,6 @@ void make_raw_line(termios& settings, Parity parity) {
 
 namespace {
 
-constexpr auto kWriteTimeout = std::chrono::seconds(5);
 // How long a read waits for a byte; also the least time a read without a byte takes, so that a
 // caller polling a dead port does not spin.
 constexpr auto kReadWait = std::chrono::milliseconds(1);
@@ -197,8 +196,11 @@ void apply_line_settings(int descriptor, std::uint32_t baud, Parity parity) {
 }  // namespace
 
 PosixSerialPorts::PosixSerialPorts(std::filesystem::path program_dir,
-                                   std::filesystem::path device_dir)
-    : program_dir_(std::move(program_dir)), device_dir_(std::move(device_dir)) {}
+                                   std::filesystem::path device_dir,
+                                   std::chrono::milliseconds write_timeout)
+    : program_dir_(std::move(program_dir)),
+      device_dir_(std::move(device_dir)),
+      write_timeout_(write_timeout) {}
 
 PosixSerialPorts::~PosixSerialPorts() {
   for (int descriptor : open_descriptors_)
@@ -300,7 +302,7 @@ bool PosixSerialPorts::write_byte(PortHandle handle, std::uint8_t byte) {
   if (descriptor < 0)
     return false;
 
-  const auto deadline = std::chrono::steady_clock::now() + kWriteTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + write_timeout_;
   for (;;) {
     const ssize_t written = ::write(descriptor, &byte, 1);
     if (written == 1)

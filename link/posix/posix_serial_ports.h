@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,8 +22,12 @@ void make_raw_line(termios& settings, Parity parity);
 // COM names onto the devices present, and a name starting with "/" is a device path.
 class PosixSerialPorts : public SerialPorts {
  public:
+  // A write of one byte gives up after this long when the line does not take it.
+  static constexpr std::chrono::milliseconds kWriteTimeout{5000};
+
   explicit PosixSerialPorts(std::filesystem::path program_dir,
-                            std::filesystem::path device_dir = "/dev");
+                            std::filesystem::path device_dir = "/dev",
+                            std::chrono::milliseconds write_timeout = kWriteTimeout);
   ~PosixSerialPorts() override;
 
   PosixSerialPorts(const PosixSerialPorts&) = delete;
@@ -50,6 +55,7 @@ class PosixSerialPorts : public SerialPorts {
 
   std::filesystem::path program_dir_;
   std::filesystem::path device_dir_;
+  std::chrono::milliseconds write_timeout_;
   std::set<int> open_descriptors_;
 };
 

@@ -355,6 +355,20 @@ TEST_F(PinnedPortTest, EveryByteValuePassesUnchangedBothWays) {
 }
 
 // Input left waiting must not be taken for the answer to what is sent next.
+TEST_F(PinnedPortTest, AWriteTheLineNeverTakesGivesUpInsteadOfHanging) {
+  // Nobody reads the far end, so the line's buffers fill up and a write must give up.
+  PosixSerialPorts impatient(program.path(), "/dev", std::chrono::milliseconds(20));
+  PortHandle handle = Open_Port(impatient, "COM5", "9600", "None");
+  ASSERT_TRUE(is_open(handle));
+  constexpr int kFarMoreThanAnyBuffer = 1 << 20;
+  int written = 0;
+  while (written < kFarMoreThanAnyBuffer && impatient.write_byte(handle, 'x'))
+    ++written;
+  EXPECT_LT(written, kFarMoreThanAnyBuffer);
+  EXPECT_GT(written, 0);
+  Close_Port(impatient, handle);
+}
+
 TEST_F(PinnedPortTest, PurgeReceiveAndCloseDropWaitingInput) {
   struct Case {
     const char* name;
