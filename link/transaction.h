@@ -63,9 +63,6 @@ class CommandLink {
   // The handler of the 10 ms timer.
   void Timeout_Tick();
 
-  SerialPorts& ports() { return ports_; }
-  PortHandle& port_handle() { return port_handle_; }
-
  private:
   void classify_reply();
 
