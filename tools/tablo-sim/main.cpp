@@ -259,6 +259,9 @@ class SlaveLink {
       : link_(std::move(link)), target_(std::move(target)) {
     if (fs::is_symlink(link_))
       fs::remove(link_);
+    // A fresh program folder has no ports/ folder yet.
+    if (link_.has_parent_path())
+      fs::create_directories(link_.parent_path());
     fs::create_symlink(target_, link_);
   }
   ~SlaveLink() {
