@@ -145,16 +145,38 @@ TForm13::TForm13(app::Program& program) : program_(program) {
   on_hide = [this] { FormHide(); };
 }
 
-void TForm13::TntRadioGroup2Click() {
+TForm13::Side TForm13::brightness_side() {
   app::TForm1& main = program_.Form1;
-  refresh({TntRadioGroup2, DateTimePicker1, DateTimePicker2, main.Morning_Time, main.Evening_Time,
-           SpinEdit8, SpinEdit9, Label25, Label26});
+  return {TntRadioGroup2,    DateTimePicker1,   DateTimePicker2,
+          main.Morning_Time, main.Evening_Time, SpinEdit8,
+          SpinEdit9,         Label25,           Label26};
+}
+
+TForm13::Side TForm13::back_light_side() {
+  app::TForm1& main = program_.Form1;
+  return {TntRadioGroup1, DateTimePicker3, DateTimePicker4, main.OFF_Time, main.ON_Time,
+          SpinEdit6,      SpinEdit7,       Label23,         Label24};
+}
+
+void TForm13::enable_for_source(const Side& side, bool by_schedule) {
+  side.first_picker.set_enabled(!by_schedule);
+  side.second_picker.set_enabled(!by_schedule);
+  for (controls::Control* c : std::initializer_list<controls::Control*>{
+           &side.first_correction, &side.second_correction, &side.first_label, &side.second_label})
+    c->set_enabled(by_schedule);
+}
+
+void TForm13::Enable_For_Current_Modes() {
+  enable_for_source(brightness_side(), TntRadioGroup2.item_index() == 1);
+  enable_for_source(back_light_side(), TntRadioGroup1.item_index() == 1);
+}
+
+void TForm13::TntRadioGroup2Click() {
+  refresh(brightness_side());
 }
 
 void TForm13::TntRadioGroup1Click() {
-  app::TForm1& main = program_.Form1;
-  refresh({TntRadioGroup1, DateTimePicker3, DateTimePicker4, main.OFF_Time, main.ON_Time, SpinEdit6,
-           SpinEdit7, Label23, Label24});
+  refresh(back_light_side());
 }
 
 void TForm13::refresh(const Side& side) {
@@ -163,12 +185,7 @@ void TForm13::refresh(const Side& side) {
     if (side.mode.item_index() != 1) {
       side.first_picker.set_time(parse_time(side.first_time));
       side.second_picker.set_time(parse_time(side.second_time));
-      side.first_picker.set_enabled(true);
-      side.second_picker.set_enabled(true);
-      for (controls::Control* c : std::initializer_list<controls::Control*>{
-               &side.first_correction, &side.second_correction, &side.first_label,
-               &side.second_label})
-        c->set_enabled(false);
+      enable_for_source(side, false);
       return;
     }
     Button3.set_enabled(true);
@@ -194,12 +211,7 @@ void TForm13::refresh(const Side& side) {
         break;
       }
     }
-    side.first_picker.set_enabled(false);
-    side.second_picker.set_enabled(false);
-    for (controls::Control* c :
-         std::initializer_list<controls::Control*>{&side.first_correction, &side.second_correction,
-                                                   &side.first_label, &side.second_label})
-      c->set_enabled(true);
+    enable_for_source(side, true);
   } catch (const std::exception& error) {
     program_.services.standard_error(error.what());
   }

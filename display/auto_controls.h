@@ -52,6 +52,8 @@ class TForm13 : public controls::Window {
 
   void TntRadioGroup1Click();
   void TntRadioGroup2Click();
+  // Pickers for a side by time, its corrections for a side by schedule.
+  void Enable_For_Current_Modes();
   void FormShow();
   void FormHide();
 
@@ -68,7 +70,10 @@ class TForm13 : public controls::Window {
     controls::Label& first_label;
     controls::Label& second_label;
   };
+  Side brightness_side();
+  Side back_light_side();
   void refresh(const Side& side);
+  static void enable_for_source(const Side& side, bool by_schedule);
 };
 
 }  // namespace tablo::display

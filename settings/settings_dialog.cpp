@@ -419,18 +419,7 @@ void TForm2::arrange_choices(int brightness, int back_light) {
     main.RadioGroup2.set_items(
         {main.offLabel.caption(), main.onLabel.caption(), main.autoLabel.caption()});
     main.RadioGroup2.set_columns(3);
-    const bool back_light_by_schedule = automatic.TntRadioGroup1.item_index() == 1;
-    for (controls::Control* c : std::initializer_list<controls::Control*>{
-             &automatic.Label23, &automatic.Label24, &automatic.SpinEdit6, &automatic.SpinEdit7})
-      c->set_enabled(back_light_by_schedule);
-    automatic.DateTimePicker3.set_enabled(!back_light_by_schedule);
-    automatic.DateTimePicker4.set_enabled(!back_light_by_schedule);
-    const bool brightness_by_schedule = automatic.TntRadioGroup2.item_index() == 1;
-    for (controls::Control* c : std::initializer_list<controls::Control*>{
-             &automatic.Label25, &automatic.Label26, &automatic.SpinEdit8, &automatic.SpinEdit9})
-      c->set_enabled(brightness_by_schedule);
-    automatic.DateTimePicker1.set_enabled(!brightness_by_schedule);
-    automatic.DateTimePicker2.set_enabled(!brightness_by_schedule);
+    automatic.Enable_For_Current_Modes();
     automatic.TntRadioGroup1.set_enabled(true);
     automatic.TntRadioGroup2.set_enabled(true);
   } else {
