@@ -79,4 +79,26 @@ void TForm1::Load_Controller_Settings() {
   dialog.RadioGroup4Click();
 }
 
+void TForm1::Send_Controller_Setting() {
+  link::CommandLink& link = program_.Link;
+  program_.Form2.Button2Click();
+  if (!Transport_Present) {
+    services_.error_box("Please check transport device");
+    return;
+  }
+  link.Run_Command();
+  const link::ReplyOutcome& outcome = link.Outcome;
+  if (outcome.DataError) {
+    StatusBar1.set_panel_text(0, "Data error");
+    services_.beep();
+  } else if (outcome.TimedOut) {
+    StatusBar1.set_panel_text(2, "");
+    StatusBar1.set_panel_text(1, "");
+    StatusBar1.set_panel_text(0, "Connection error, setting was not made");
+  } else if (outcome.Acknowledged) {
+    ProgressBar1.set_position(link::CommandLink::kProgressMaximum);
+    Save_Settings();
+  }
+}
+
 }  // namespace tablo::app

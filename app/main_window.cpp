@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr const char* kLoadMenuCaption = "Load  data File";
 constexpr const char* kLaidOutCaption = "\"KESTA\" LTD. Tesmar Transport v1.11";
 constexpr int kRowPitch = 30;
 constexpr int kStartUpHeight = 285;
@@ -54,13 +55,21 @@ TForm1::TForm1(Program& program)
     row_checks[2 * row - 2]->on_click = [this, row] { Apply_Row_Check(row); };
     row_checks[2 * row - 1]->on_click = [this, row] { Apply_Slot_Check(row); };
   }
-  Btn_Send_.on_click = [this] { Send_Data(); };
+  // Each starter of an exchange refuses while another runs: the transaction pumps messages.
+  Btn_Send_.on_click = [this] {
+    if (!Exchange_Running())
+      Send_Data();
+  };
+  Btn_Read_.on_click = [this] {
+    if (!Exchange_Running())
+      Read_Data();
+  };
   RadioGroup1.on_click = [this] { RadioGroup1Click(); };
   RadioGroup2.on_click = [this] { RadioGroup2Click(); };
   on_close = [this] { FormClose(); };
   on_resize = [this] { FormResize(); };
   Timer1.on_tick = [this] {
-    if (program_.Form2.Auto_Load_Chb.checked())
+    if (program_.Form2.Auto_Load_Chb.checked() && !Exchange_Running())
       Load1Click();
   };
   Timer3.on_tick = [this] { Timer3Timer(); };
@@ -143,7 +152,14 @@ void TForm1::build_menu() {
                {},
                {
                    MenuItem{"Show data File", true, true, [this] { Show1Click(); }, {}},
-                   MenuItem{"Load  data File", true, true, [this] { Load1Click(); }, {}},
+                   MenuItem{kLoadMenuCaption,
+                            true,
+                            true,
+                            [this] {
+                              if (!Exchange_Running())
+                                Load1Click();
+                            },
+                            {}},
                    MenuItem{"Save data File", true, true, [this] { Save1Click(); }, {}},
                    MenuItem{"Exit", true, true, [this] { close(); }, {}},
                }},
@@ -291,8 +307,16 @@ void TForm1::Slot_Changed(int slot) {
   edit.set_text(work);
   edit.set_caret(caret);
   Value_Fields[slot] = edit.text();
-  if (!program_.Form2.Auto_Load_Chb.checked())
+  if (slot_change_saves_ && !program_.Form2.Auto_Load_Chb.checked())
     Save1Click();
+}
+
+void TForm1::Set_Slot_Text(int slot, const std::string& text, bool save_data_file) {
+  // The operator's last key belongs to the last typing, not to this text.
+  Last_Key = '\0';
+  slot_change_saves_ = save_data_file;
+  const ScopeExit restore([this] { slot_change_saves_ = true; });
+  row_edits[slot - 1]->set_text(text);
 }
 
 void TForm1::Edit_Click(int slot) {
@@ -317,6 +341,31 @@ void TForm1::Apply_Slot_Check(int row) {
   const bool checked = row_checks[slot - 1]->checked();
   row_edits[slot - 1]->set_enabled(checked);
   row_labels[slot - 1]->set_enabled(checked);
+}
+
+// ---- Exchanges ----
+
+TForm1::ExchangeScope::ExchangeScope(TForm1& form) : form_(form) {
+  if (form_.exchange_depth_++ > 0)
+    return;
+  Program& program = form_.program_;
+  for (controls::Control* starter : std::initializer_list<controls::Control*>{
+           &program.Form11.RadioGroup1, &program.Form2.Button2, &program.Form2.ComboBox1,
+           &program.Form2.ComboBox11, &program.Form2.ComboBox3}) {
+    controls_.emplace_back(starter, starter->enabled());
+    starter->set_enabled(false);
+  }
+  const controls::MenuItem* load = form_.find_menu_item(kLoadMenuCaption);
+  load_menu_enabled_ = load == nullptr || load->enabled;
+  form_.set_menu_item_enabled(kLoadMenuCaption, false);
+}
+
+TForm1::ExchangeScope::~ExchangeScope() {
+  if (--form_.exchange_depth_ > 0)
+    return;
+  for (auto& [control, enabled] : controls_)
+    control->set_enabled(enabled);
+  form_.set_menu_item_enabled(kLoadMenuCaption, load_menu_enabled_);
 }
 
 // ---- Layout ----

@@ -3,6 +3,8 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/controls.h"
 #include "controls/services.h"
@@ -47,7 +49,8 @@ class TForm1 : public controls::Window {
   std::string Program_Dir;   // ends with a path separator
   std::string Current_Data;  // the ten lines of the last data-file load, joined
   std::string Previous_Data;
-  std::string Expected_Text;  // the values of the last upload as they went out, joined
+  std::string Expected_Text;   // the values of the last upload as they went out, joined
+  std::string Read_Back_Text;  // the ten values of the last good read-back, joined
   std::string Morning_Time;
   std::string Evening_Time;
   std::string OFF_Time;
@@ -110,8 +113,18 @@ class TForm1 : public controls::Window {
   void Apply_Slot_Check(int row);  // CheckBox1a .. CheckBox5a: slots 2, 4, 6, 8, 10
   int Digits() const;
 
-  // The upload of the ten values.
+  // Puts a text into a value edit from code: no typed key is behind it, and the data file is saved
+  // only when `save_data_file` is set.
+  void Set_Slot_Text(int slot, const std::string& text, bool save_data_file);
+
+  // The upload of the ten values, and the read-back of everything the tablo holds.
   void Send_Data();
+  void Read_Data();
+  // True while an upload or a read-back runs: nothing may start another exchange meanwhile.
+  bool Exchange_Running() const { return exchange_depth_ > 0; }
+
+  // Sends the controller command in the link's Command_Text and reports its outcome.
+  void Send_Controller_Setting();
 
   // The data file.
   void Load1Click();
@@ -128,7 +141,27 @@ class TForm1 : public controls::Window {
                            bool other_side_automatic);
   void build_menu();
   void lay_out_design();
+  // Read-back steps: the reply's checks, and putting what the tablo holds into the windows.
+  void check_read_reply();
+  void apply_read_back();
+  void apply_controller_fields();
+  // While it lives, the controls of other windows that could start an exchange are disabled; an
+  // exchange nested in another (the upload's read-back) leaves them to the outer one.
+  class ExchangeScope {
+   public:
+    explicit ExchangeScope(TForm1& form);
+    ~ExchangeScope();
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+   private:
+    TForm1& form_;
+    std::vector<std::pair<controls::Control*, bool>> controls_;
+    bool load_menu_enabled_ = true;
+  };
   bool slot_change_guard_ = false;
+  bool slot_change_saves_ = true;
+  int exchange_depth_ = 0;
 };
 
 }  // namespace tablo::app

@@ -1,7 +1,8 @@
-// Writing the ten values to the tablo.
+// Writing the ten values to the tablo, then its controller settings, then checking what it holds.
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/scope_exit.h"
 
 namespace tablo::app {
 
@@ -10,57 +11,77 @@ void TForm1::Send_Data() {
   link::CommandLink& link = program_.Link;
   if (!dialog.CheckBox2.checked() && !Test_Mode)
     Save1Click();
+  const ExchangeScope exchange(*this);
   const bool timeout_timer_was_running = Timer2.enabled();
   for (controls::Control* c : std::initializer_list<controls::Control*>{
            &Btn_Read_, &Btn_Send_, &Btn_Time, &RadioGroup1, &RadioGroup2})
     c->set_enabled(false);
+  // Whatever ends the upload (a file that cannot be written included), the operator gets the
+  // controls back and discovery searches again next time.
+  const ScopeExit release([this, timeout_timer_was_running] {
+    Verify_After_Send = false;
+    RadioGroup1.set_enabled(true);
+    RadioGroup2.set_enabled(true);
+    Btn_Read_.set_enabled(true);
+    Timer2.set_enabled(timeout_timer_was_running);
+  });
 
   dialog.Button2Click();
   if (!Transport_Present) {
     StatusBar1.set_panel_text(0, "No transport device");
     services_.beep();
     services_.error_box("Please check transport device");
-  } else {
-    StatusBar1.set_panel_text(0, "Sending");
-    services_.process_events();
+    return;
+  }
+  StatusBar1.set_panel_text(0, "Sending");
+  services_.process_events();
 
-    const int digits = Digits();
-    const std::string padding =
-        digits < link::kMaxDigits ? std::string(link::kMaxDigits - digits, '0') : "";
-    for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-      Value_Fields[slot] =
-          row_checks[slot - 1]->checked() ? row_edits[slot - 1]->text() : std::string(digits, '0');
-    }
-    link.Command_Text = "SEND=";
-    Expected_Text.clear();
-    for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-      link.Command_Text += Value_Fields[slot] + padding + ",";
-      Expected_Text += Value_Fields[slot] + padding;
-    }
-    link.Run_Command();
+  // An unchecked slot goes out as zeros, but the operator's value for it stays in Value_Fields,
+  // which the data file is saved from.
+  const int digits = Digits();
+  const std::string padding =
+      digits < link::kMaxDigits ? std::string(link::kMaxDigits - digits, '0') : "";
+  link.Command_Text = "SEND=";
+  Expected_Text.clear();
+  for (int slot = 1; slot <= link::kSlotCount; ++slot) {
+    const bool checked = row_checks[slot - 1]->checked();
+    if (checked)
+      Value_Fields[slot] = row_edits[slot - 1]->text();
+    const std::string text = checked ? Value_Fields[slot] : std::string(digits, '0');
+    link.Command_Text += text + padding + ",";
+    Expected_Text += text + padding;
+  }
+  link.Run_Command();
 
-    const link::ReplyOutcome& outcome = link.Outcome;
-    if (outcome.TimedOut) {
-      StatusBar1.set_panel_text(0, "Connection error");
-      services_.beep();
-      if (!program_.Form8.visible())
-        services_.show_modal(program_.Form8);
-    } else {
-      if (outcome.Acknowledged)
-        StatusBar1.set_panel_text(0, "Sent OK");
-      if (outcome.DataError) {
-        StatusBar1.set_panel_text(0, "Data error");
-        services_.beep();
-        if (!program_.Form9.visible())
-          services_.show_modal(program_.Form9);
-      }
+  link::ReplyOutcome& outcome = link.Outcome;
+  if (outcome.Acknowledged) {
+    Verify_After_Send = true;
+    dialog.Send_Settings();
+    if (outcome.Acknowledged) {
+      ProgressBar1.set_position(link::CommandLink::kProgressMaximum);
+      Read_Data();
+      if (Read_Back_Text != Expected_Text)
+        outcome.DataError = true;
+      outcome.Acknowledged = true;
     }
+    Verify_After_Send = false;
   }
 
-  RadioGroup1.set_enabled(true);
-  RadioGroup2.set_enabled(true);
-  Btn_Read_.set_enabled(true);
-  Timer2.set_enabled(timeout_timer_was_running);
+  if (outcome.TimedOut) {
+    StatusBar1.set_panel_text(0, "Connection error");
+    services_.beep();
+    if (!program_.Form8.visible())
+      services_.show_modal(program_.Form8);
+  } else {
+    if (outcome.Acknowledged)
+      StatusBar1.set_panel_text(0, "Sent OK");
+    if (outcome.DataError) {
+      StatusBar1.set_panel_text(0, "Data error");
+      services_.beep();
+      if (!program_.Form9.visible())
+        services_.show_modal(program_.Form9);
+    }
+  }
 }
 
 }  // namespace tablo::app

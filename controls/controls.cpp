@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 
 #include "controls/services.h"
 
@@ -452,6 +453,31 @@ void Window::hide() {
 void Window::set_menu(std::vector<MenuItem> menu) {
   menu_ = std::move(menu);
   changed();
+}
+
+namespace {
+template <typename Item>
+Item* find_item(std::span<Item> items, std::string_view caption) {
+  for (Item& item : items) {
+    if (item.caption == caption)
+      return &item;
+    if (Item* found = find_item(std::span<Item>(item.items), caption))
+      return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+const MenuItem* Window::find_menu_item(std::string_view caption) const {
+  return find_item(std::span<const MenuItem>(menu_), caption);
+}
+
+void Window::set_menu_item_enabled(std::string_view caption, bool enabled) {
+  MenuItem* item = find_item(std::span<MenuItem>(menu_), caption);
+  if (item != nullptr && item->enabled != enabled) {
+    item->enabled = enabled;
+    changed();
+  }
 }
 
 void Window::set_fixed_size(bool fixed) {

@@ -386,6 +386,9 @@ class Window : public Container {
 
   const std::vector<MenuItem>& menu() const { return menu_; }
   void set_menu(std::vector<MenuItem> menu);
+  // The first item of that caption, searched depth-first; nullptr when there is none.
+  const MenuItem* find_menu_item(std::string_view caption) const;
+  void set_menu_item_enabled(std::string_view caption, bool enabled);
 
   bool fixed_size() const { return fixed_size_; }
   void set_fixed_size(bool fixed);

@@ -98,6 +98,8 @@ class TForm2 : public controls::Window {
   void Buttons_arrange();
   void RadioGroup2Click();
   void RadioGroup4Click();
+  // Sends the controller settings frame "SETS=" and keeps the settings in the configuration.
+  void Send_Settings();
 
  private:
   void lay_out_design();

@@ -40,14 +40,17 @@ void TForm11::FormShow() {
 
 void TForm11::RadioGroup1Click() {
   app::TForm1& main = program_.Form1;
+  if (main.Exchange_Running())
+    return;
   const int index = RadioGroup1.item_index();
   const std::string pattern =
       index == kMixedPattern ? "" : kPatterns[static_cast<std::size_t>(index)];
-  for (controls::Edit* edit : main.row_edits)
-    edit->set_text(pattern);
+  // A pattern is not a price: the data file keeps the values saved when the dialog opened.
+  for (int slot = 1; slot <= 10; ++slot)
+    main.Set_Slot_Text(slot, pattern, false);
   if (index == kMixedPattern) {
-    for (std::size_t slot = 0; slot < main.row_edits.size(); ++slot)
-      main.row_edits[slot]->set_text(kPatterns[slot]);
+    for (int slot = 1; slot <= 10; ++slot)
+      main.Set_Slot_Text(slot, kPatterns[static_cast<std::size_t>(slot - 1)], false);
   }
   main.Send_Data();
 }

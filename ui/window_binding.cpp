@@ -464,6 +464,9 @@ class WindowMirror : public Mirror {
         if (index >= items->size())
           return;
         item = &(*items)[index];
+        // A click that Qt delivered before the model disabled the item is dropped.
+        if (!item->enabled)
+          return;
         items = &item->items;
       }
       // A copy: the handler may replace the menu that holds it.
