@@ -81,11 +81,16 @@ void TForm1::check_read_reply() {
     outcome.TimedOut = true;
     return;
   }
-  if (!link::Parse_Read_Fields(link.Reply_Line, Value_Fields) ||
-      !link::Convert_Controller_Fields(Value_Fields)) {
+  // A refused reply leaves no field behind: after an upload nothing reloads the slots' entries,
+  // and the next save would write the tablo's half-read values as the operator's.
+  link::ValueFieldArray fields = Value_Fields;
+  if (!link::Parse_Read_Fields(link.Reply_Line, fields) ||
+      !link::Convert_Controller_Fields(fields)) {
     outcome.DataReply = false;
     outcome.DataError = true;
+    return;
   }
+  Value_Fields = fields;
 }
 
 void TForm1::apply_read_back() {

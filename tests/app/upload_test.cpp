@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "link/line_protocol.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_rig.h"
@@ -88,43 +90,195 @@ TEST_F(UploadTest, ThePayloadPadsEveryValueToFivePlacesAndSendsZerosForUnchecked
     EXPECT_EQ(main().Expected_Text, expected);
     EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
   }
-  // Unchecked slots' fields hold zeros of the digit count until something replaces them.
-  EXPECT_EQ(main().Value_Fields[10], "000");
+  // The operator's value of an unchecked slot is kept for the data file.
+  EXPECT_EQ(main().Value_Fields[10], main().Edit10.text());
 }
 
-TEST_F(UploadTest, AnAcknowledgedUploadLeavesWritingToTheNextSuccessfulRead) {
+TEST_F(UploadTest, AVerifiedUploadSendsTheSettingsReadsBackAndOffersWritingAgain) {
   main().Btn_Send_.click();  // disabled until a read succeeds: nothing happens
   EXPECT_TRUE(send_lines().empty());
-  main().Btn_Send_.set_enabled(true);
+  main().Btn_Read_.click();
+  ASSERT_TRUE(main().Btn_Send_.enabled());
+  bool disabled_while_sending = false;
+  rig.services.on_process_events = [&] {
+    if (main().StatusBar1.panel_text(0) == "Sending")
+      disabled_while_sending = !main().Btn_Send_.enabled() && !main().Btn_Read_.enabled();
+  };
+  const std::size_t before = tablo.received_lines().size();
   main().Btn_Send_.click();
-  EXPECT_EQ(send_lines().size(), 1u);
+
+  std::vector<std::string> names;
+  for (std::size_t i = before; i < tablo.received_lines().size(); ++i)
+    names.push_back(tablo.received_lines()[i].substr(0, 5));
+  EXPECT_EQ(names, (std::vector<std::string>{"WHO=;", "SEND=", "SETS=", "READ="}));
+  EXPECT_TRUE(disabled_while_sending);
   EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
-  EXPECT_FALSE(main().Btn_Send_.enabled());
+  EXPECT_EQ(main().ProgressBar1.position(), 1000);
+  EXPECT_EQ(main().Read_Back_Text, main().Expected_Text);
+  // The verifying read succeeded, so writing is offered again.
+  EXPECT_TRUE(main().Btn_Send_.enabled());
   EXPECT_FALSE(main().Btn_Time.enabled());
   EXPECT_TRUE(main().Btn_Read_.enabled());
   EXPECT_TRUE(main().RadioGroup1.enabled());
   EXPECT_TRUE(main().RadioGroup2.enabled());
   EXPECT_FALSE(main().Timer2.enabled());
+  EXPECT_FALSE(main().Verify_After_Send);
   EXPECT_EQ(rig.services.beeps, 0);
   EXPECT_TRUE(rig.services.modal_windows.empty());
   EXPECT_EQ(main().StatusBar1.panel_text(1), "COM3");  // where discovery found the tablo
 }
 
-TEST_F(UploadTest, ASilentTabloIsTriedEveryAttemptThenAConnectionErrorIsShownOnce) {
-  main().Link_Settings.attempts = 3;
+struct UploadReport {
+  const char* name;
+  std::map<std::string, std::string, std::less<>> answers;  // per command; empty: none
+  bool keeps_values;
+  bool corrupt_checksum;
+  std::vector<std::string> commands;  // after discovery
+  std::string status;
+  int beeps;
+  int notice;  // 8, 9 or 0 for none
+  bool writing_offered;
+};
+
+TEST_F(UploadTest, EveryOutcomeOfTheWriteCycleIsReportedAsTheOperatorNeedsIt) {
+  const std::vector<std::string> whole = {"SEND=", "SETS=", "READ="};
+  // Too few fields, with a checksum that holds.
+  const std::string malformed = "READ=1,2,;" + std::to_string(link::Checksum("READ=1,2,")) + ";";
+  const UploadReport cases[] = {
+      {"all acknowledged and equal", {}, false, false, whole, "Sent OK", 0, 0, true},
+      {"values not taken", {}, true, false, whole, "Data error", 1, 9, true},
+      {"read-back malformed",
+       {{"READ=", malformed}},
+       false,
+       false,
+       whole,
+       "Data error",
+       1,
+       9,
+       false},
+      {"read-back checksum wrong", {}, false, true, whole, "Connection error", 1, 8, false},
+      {"read-back silent", {{"READ=", ""}}, false, false, whole, "Connection error", 1, 8, false},
+      {"settings silent",
+       {{"SETS=", ""}},
+       false,
+       false,
+       {"SEND=", "SETS="},
+       "Connection error",
+       1,
+       8,
+       false},
+      {"settings refused",
+       {{"SETS=", "ERROR"}},
+       false,
+       false,
+       {"SEND=", "SETS="},
+       "Data error",
+       2,
+       9,
+       false},
+      {"values refused", {{"SEND=", "ERROR"}}, false, false, {"SEND="}, "Data error", 1, 9, false},
+      {"values silent", {{"SEND=", ""}}, false, false, {"SEND="}, "Connection error", 1, 8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tablo.behaviour() = sim::Behaviour{};
+    tablo.values().fill("0.000");
+    set_slots({"1.23", "4.56"}, 2);
+    rig.services.beeps = 0;
+    rig.services.modal_windows.clear();
+    main().Btn_Send_.set_enabled(false);
+    const controls::Window* shown = nullptr;
+    rig.services.on_modal = [&](controls::Window& window) { shown = &window; };
+    after_discovery([this, &c] {
+      tablo.behaviour().answers_to = c.answers;
+      tablo.behaviour().keep_values = c.keeps_values;
+      tablo.behaviour().corrupt_checksum = c.corrupt_checksum;
+    });
+    const std::size_t before = tablo.received_lines().size();
+
+    main().Send_Data();
+
+    std::vector<std::string> commands;
+    for (std::size_t i = before; i < tablo.received_lines().size(); ++i) {
+      if (!tablo.received_lines()[i].starts_with("WHO="))
+        commands.push_back(tablo.received_lines()[i].substr(0, 5));
+    }
+    EXPECT_EQ(commands, c.commands);
+    EXPECT_EQ(main().StatusBar1.panel_text(0), c.status);
+    EXPECT_EQ(rig.services.beeps, c.beeps);
+    const controls::Window* notice = nullptr;
+    if (c.notice == 8)
+      notice = &rig->Form8;
+    if (c.notice == 9)
+      notice = &rig->Form9;
+    EXPECT_EQ(shown, notice);
+    EXPECT_EQ(rig.services.modal_windows.size(), notice != nullptr ? 1u : 0u);
+    EXPECT_EQ(main().Btn_Send_.enabled(), c.writing_offered);
+    EXPECT_TRUE(main().Btn_Read_.enabled());
+    EXPECT_FALSE(main().Verify_After_Send);
+    // The operator's values stay in the edits whatever the tablo holds.
+    EXPECT_EQ(main().Edit1.text(), "1.23");
+    EXPECT_EQ(main().Value_Fields[2], "4.56");
+  }
+}
+
+TEST_F(UploadTest, AnUncheckedSlotKeepsTheOperatorsValueWhenTheUploadFails) {
+  set_slots({"1.23", "4.56", "7.89"}, 2);
   after_discovery([this] { tablo.behaviour().silent = true; });
   main().Send_Data();
-  EXPECT_EQ(send_lines().size(), 3u);
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Connection error");
-  EXPECT_EQ(rig.services.beeps, 1);
-  EXPECT_EQ(rig.services.modal_windows, (std::vector<std::string>{"Error"}));
-  EXPECT_FALSE(rig->Form8.visible());
+  ASSERT_EQ(main().StatusBar1.panel_text(0), "Connection error");
+  ASSERT_TRUE(send_lines().back().starts_with("SEND=1.2300,4.5600,00000,"));
+  // The next keystroke saves every slot: the unchecked row's price must still be there.
+  main().Edit1.set_text("1.24");
+  EXPECT_TRUE(read_file(rig.data_file()).starts_with("1.24\r\n4.56\r\n7.89\r\n"));
+}
 
-  // A dialog that is already up is not shown a second time.
-  rig->Form8.show();
-  rig.services.modal_windows.clear();
+TEST_F(UploadTest, TestPatternsGoToTheTabloButNotIntoTheDataFile) {
+  set_slots({"1.23", "4.56"}, 10);
+  rig->Form11.show();
+  const std::string saved = read_file(rig.data_file());
+  ASSERT_TRUE(saved.starts_with("1.23\r\n4.56\r\n"));
+  rig->Form11.RadioGroup1.set_item_index(12);  // "888.88"
+  EXPECT_EQ(main().Edit1.text(), "888.");
+  EXPECT_EQ(send_lines().back().substr(0, 12), "SEND=888.00,");
+  EXPECT_EQ(read_file(rig.data_file()), saved);
+  rig->Form11.RadioGroup1.set_item_index(17);  // a different pattern per slot
+  EXPECT_EQ(main().Edit10.text(), "9.99");
+  EXPECT_EQ(read_file(rig.data_file()), saved);
+  // The operator's typing saves as ever.
+  main().Edit1.set_text("2.34");
+  EXPECT_TRUE(read_file(rig.data_file()).starts_with("2.34\r\n"));
+}
+
+TEST_F(UploadTest, NothingStartsASecondExchangeWhileOneRuns) {
+  bool checked = false;
+  rig.services.on_process_events = [&] {
+    if (checked || main().StatusBar1.panel_text(0) != "Sending")
+      return;
+    checked = true;
+    EXPECT_FALSE(rig->Form11.RadioGroup1.enabled());
+    EXPECT_FALSE(main().find_menu_item("Load  data File")->enabled);
+    // Whatever reaches them anyway is refused.
+    rig->Form11.RadioGroup1.set_item_index(3);
+    main().Btn_Read_.set_enabled(true);
+    main().Btn_Read_.click();
+    main().Btn_Send_.set_enabled(true);
+    main().Btn_Send_.click();
+    main().find_menu_item("Load  data File")->on_click();
+  };
+  rig->Form2.CheckBox2.set_checked(true);  // a load that finds a change would upload
+  main().Link_Settings.send_if_changed = true;
+  write_file(rig.data_file(), "5.55\r\n");
+  const std::size_t before = tablo.received_lines().size();
   main().Send_Data();
-  EXPECT_TRUE(rig.services.modal_windows.empty());
+  ASSERT_TRUE(checked);
+  std::vector<std::string> commands;
+  for (std::size_t i = before; i < tablo.received_lines().size(); ++i)
+    commands.push_back(tablo.received_lines()[i].substr(0, 5));
+  EXPECT_EQ(commands, (std::vector<std::string>{"WHO=;", "SEND=", "SETS=", "READ="}));
+  EXPECT_TRUE(rig->Form11.RadioGroup1.enabled());
+  EXPECT_TRUE(main().find_menu_item("Load  data File")->enabled);
+  EXPECT_FALSE(main().Exchange_Running());
 }
 
 TEST_F(UploadTest, AnErrorAnswerIsADataError) {

@@ -37,6 +37,7 @@ constexpr std::string_view kUsage =
     "  --reply NAME:TEXT    answer the command NAME (such as SEND=) with TEXT, or not at all\n"
     "                       when TEXT is empty; may be given more than once\n"
     "  --corrupt-checksum   send READ= replies with a wrong checksum\n"
+    "  --keep-values        acknowledge SEND= but keep the values held before\n"
     "  --modem-lines        send a modem clock line before every answer\n"
     "  --garbage            answer with bytes that never form a line\n"
     "  --endless-line       after a command, send characters forever without a line end\n"
@@ -98,6 +99,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.behaviour.silent = true;
     } else if (option == "--corrupt-checksum") {
       options.behaviour.corrupt_checksum = true;
+    } else if (option == "--keep-values") {
+      options.behaviour.keep_values = true;
     } else if (option == "--modem-lines") {
       options.behaviour.modem_lines = true;
     } else if (option == "--garbage") {

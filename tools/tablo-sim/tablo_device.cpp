@@ -161,7 +161,8 @@ std::string TabloDevice::execute(std::string_view command) {
     const auto fields = split_fields(command.substr(kSend.size()), kValueCount, is_value_field);
     if (!fields)
       return std::string(kError);
-    std::copy(fields->begin(), fields->end(), values_.begin());
+    if (!behaviour_.keep_values)
+      std::copy(fields->begin(), fields->end(), values_.begin());
     return std::string(kOk);
   }
   if (command.starts_with(kSets)) {

@@ -23,6 +23,7 @@ struct Behaviour {
   // when it is empty. The tablo can then identify itself but fail an upload.
   std::map<std::string, std::string, std::less<>> answers_to;
   bool corrupt_checksum = false;            // the READ= reply carries its checksum plus one
+  bool keep_values = false;                 // acknowledge a valid SEND= without storing it
   bool modem_lines = false;                 // a modem clock line "+CCLK: ..." before every answer
   bool garbage = false;                     // answer with bytes that never form a line
   bool endless_line = false;           // after a command, stream characters forever without CR LF
