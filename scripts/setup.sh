@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-apps
-  xdg-utils
+  xdg-utils xdotool
 )
 
 missing=()

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <list>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -111,8 +113,20 @@ int main(int argc, char** argv) {
     if (main_window.visible())
       main_widget->close();
   });
+  // Every outcome the status bar shows also goes to standard error, where a terminal or the
+  // desktop session's journal keeps it after the text on screen has changed.
+  std::string last_status;
+  const int status_log = main_window.StatusBar1.add_observer([&main_window, &last_status] {
+    const std::string text = main_window.StatusBar1.panel_text(0);
+    if (text == last_status)
+      return;
+    last_status = text;
+    if (!text.empty())
+      std::fprintf(stderr, "tablo-uploader: %s\n", text.c_str());
+  });
   services.run_guarded([&main_window] { main_window.show(); });
   const int status = main_window.visible() ? QApplication::exec() : 0;
+  main_window.StatusBar1.remove_observer(status_log);
   main_window.remove_observer(closed);
   return status;
 }

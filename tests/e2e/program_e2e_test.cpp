@@ -60,8 +60,10 @@ bool wait_until(Condition done, Clock::duration wait) {
 class ChildProcess {
  public:
   // `environment_extra` holds "NAME=value" entries that replace those of this process.
+  // `output`, when given, receives its standard output and standard error.
   explicit ChildProcess(std::vector<std::string> arguments,
-                        std::vector<std::string> environment_extra = {}) {
+                        std::vector<std::string> environment_extra = {},
+                        const std::filesystem::path& output = {}) {
     std::vector<char*> argv;
     for (std::string& argument : arguments)
       argv.push_back(argument.data());
@@ -78,7 +80,15 @@ class ChildProcess {
     for (std::string& extra : environment_extra)
       envp.push_back(extra.data());
     envp.push_back(nullptr);
-    const int error = posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0644);
+      posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
       throw std::runtime_error("cannot start " + arguments[0]);
   }
@@ -111,6 +121,18 @@ class ChildProcess {
   pid_t pid_ = 0;
   int status_ = -1;
 };
+
+// What a command prints; empty when it cannot run.
+std::string output_of(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+      text.append(buffer, count);
+    ::pclose(pipe);
+  }
+  return text;
+}
 
 int run_to_end(std::vector<std::string> arguments) {
   ChildProcess child(std::move(arguments));
@@ -197,7 +219,7 @@ class ProgramBinary : public ::testing::Test {
 
   void start() {
     uploader.emplace(std::vector<std::string>{program.string()},
-                     std::vector<std::string>{without_leak_check()});
+                     std::vector<std::string>{without_leak_check()}, output);
   }
 
   // Returns once the start-up work is over: it opens the port at its end.
@@ -229,6 +251,7 @@ class ProgramBinary : public ::testing::Test {
   ProgramDir dir;
   const std::filesystem::path program = dir.path() / "tablo-uploader";
   const std::filesystem::path ini = dir.path() / "Universal_tablo.ini";
+  const std::filesystem::path output = dir.path() / "uploader.log";
   std::optional<SimProcess> tablo;
   std::optional<ChildProcess> uploader;
 };
@@ -334,6 +357,105 @@ TEST_F(ProgramBinary, AStopRequestDoesNotWaitForTheFirstRunSettingsDialog) {
   std::this_thread::sleep_for(kSettleTime);
   ASSERT_NO_FATAL_FAILURE(stop_with(SIGTERM));
   EXPECT_EQ(read_file(data).substr(0, 7), "0.000\r\n");
+}
+
+// Where the operator clicks, in the main window's client area below its menu bar, as the window
+// lays out ten product rows: the rows' panel at (8, 8), each row 30 px apart with its edit at
+// x 232, then the lower panel 5 px below the rows' 324 px, its two buttons 24 px into it.
+struct Spot {
+  int x;
+  int y;
+};
+constexpr Spot kFirstPrice{8 + 232 + 40, 8 + 10 + 16};
+constexpr Spot kWriteButton{8 + 8 + 79, 8 + 324 + 5 + 24 + 12};
+constexpr Spot kReadButton{8 + 186 + 79, 8 + 324 + 5 + 24 + 12};
+// The client area of that layout; the rest of the window's height is Qt's menu bar.
+constexpr int kClientHeight = 522;
+
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int menu_height = 0;
+};
+
+std::optional<Placement> main_window_placement() {
+  const std::string shell =
+      output_of("xdotool search --name 'Tesmar Transport' getwindowgeometry --shell");
+  std::istringstream in(shell);
+  Placement placement;
+  int height = -1;
+  for (std::string line; std::getline(in, line);) {
+    const auto value = [&line](const char* name) -> std::optional<int> {
+      const std::string prefix = std::string(name) + "=";
+      if (!line.starts_with(prefix))
+        return std::nullopt;
+      return std::atoi(line.c_str() + prefix.size());
+    };
+    if (auto x = value("X"))
+      placement.x = *x;
+    if (auto y = value("Y"))
+      placement.y = *y;
+    if (auto h = value("HEIGHT"))
+      height = *h;
+  }
+  if (height < kClientHeight)
+    return std::nullopt;
+  placement.menu_height = height - kClientHeight;
+  return placement;
+}
+
+void click(const Placement& window, Spot spot) {
+  const std::string command = "xdotool mousemove " + std::to_string(window.x + spot.x) + " " +
+                              std::to_string(window.y + window.menu_height + spot.y) + " click 1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(ProgramBinary, TheOperatorReadsTheTabloTypesAPriceAndWritesItWithTheRealButtons) {
+  const std::filesystem::path wire = dir.path() / "wire.log";
+  SimProcess board({"--link", (dir.ports() / "COM3").string(), "--log", wire.string()});
+  start();
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_up());
+  const std::optional<Placement> window = main_window_placement();
+  ASSERT_TRUE(window) << "no main window on the display";
+  const auto status_shown = [this](const std::string& text) {
+    return read_file(output).find("tablo-uploader: " + text + "\n") != std::string::npos;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(click(*window, kReadButton));
+  ASSERT_TRUE(wait_until([&] { return status_shown("Reading Ok"); }, kStartWait))
+      << read_file(output);
+
+  ASSERT_NO_FATAL_FAILURE(click(*window, kFirstPrice));
+  ASSERT_EQ(std::system("xdotool key ctrl+a type 4.56"), 0);
+  // Every keystroke is saved.
+  ASSERT_TRUE(wait_until(
+      [this] { return read_file(dir.path() / "Tablo_data.tbl").starts_with("4.56\r\n"); },
+      kStartWait));
+
+  ASSERT_NO_FATAL_FAILURE(click(*window, kWriteButton));
+  ASSERT_TRUE(wait_until([&] { return status_shown("Sent OK"); }, kStartWait)) << read_file(output);
+  std::this_thread::sleep_for(kSettleTime);
+  EXPECT_EQ(run_to_end({"import", "-window", "root", TABLO_E2E_SCREENSHOT}), 0);
+  ASSERT_NO_FATAL_FAILURE(stop_with(SIGTERM));
+
+  board.stop();
+  std::vector<std::string> commands;
+  std::string sent;
+  std::istringstream lines(read_file(wire));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("< ")) {
+      commands.push_back(line.substr(2, 5));
+      if (line.starts_with("< SEND="))
+        sent = line;
+    }
+  }
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"WHO=;", "READ=", "WHO=;", "SEND=", "SETS=", "READ="}));
+  EXPECT_TRUE(sent.starts_with("< SEND=4.5600,")) << sent;
+  // Nothing went wrong on the way: the last word of the status bar is the write's.
+  const std::string log = read_file(output);
+  EXPECT_EQ(log.find("error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No transport device"), std::string::npos) << log;
 }
 
 }  // namespace

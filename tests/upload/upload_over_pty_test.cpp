@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "controls/testing/virtual_services.h"
+#include "link/line_protocol.h"
 #include "link/posix/posix_serial_ports.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_dir.h"
@@ -89,29 +90,64 @@ class UploadOverPtyTest : public ::testing::Test {
   std::optional<tablo::testing::SimProcess> sim;
 };
 
-TEST_F(UploadOverPtyTest, TheCheckedValuesGoOutAsOneFramedLineAndTheTabloAcknowledgesThem) {
+// A line as it goes out: the text, ";", the sum of its bytes, ";".
+std::string framed(const std::string& text) {
+  return text + ";" + std::to_string(link::Checksum(text)) + ";";
+}
+
+TEST_F(UploadOverPtyTest, TheOperatorReadsThenWritesAndTheTabloIsCheckedAfterwards) {
   start_tablo();
   program->Form2.SpinEdit3.set_value(3);
+  set_slots({}, 6);
+  ASSERT_FALSE(main().Btn_Send_.enabled());
+
+  main().Btn_Read_.click();
+  ASSERT_EQ(main().StatusBar1.panel_text(0), "Reading Ok");
+  ASSERT_TRUE(main().Btn_Send_.enabled());
+  EXPECT_EQ(main().Edit1.text(), "0.00");
+
   set_slots({"1.23", "4.56", "7.89", "0.12", "3.45", "6.78", "9.99", "9.99", "9.99", "9.99"}, 6);
+  bool disabled_while_writing = false;
+  services.on_process_events = [&] {
+    if (main().StatusBar1.panel_text(0) == "Sending")
+      disabled_while_writing = !main().Btn_Send_.enabled();
+  };
+  main().Btn_Send_.click();
 
-  main().Send_Data();
-
+  EXPECT_TRUE(disabled_while_writing);
   EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
   EXPECT_EQ(services.beeps, 0);
   EXPECT_TRUE(services.modal_windows.empty());
   EXPECT_TRUE(services.error_boxes.empty());
+  // Writing is offered again by the verifying read.
+  EXPECT_TRUE(main().Btn_Send_.enabled());
+
+  const std::string values = "0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,";
+  const std::string sent = "1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,";
+  // The controller settings read from the tablo go back to it unchanged, with the fixed options.
+  const std::string settings = "0,0,0,480,1200,0,0,4,1,480,1200,0,0,1,1,10,0,1,1,";
   // The tablo logs a line only once its CR LF has arrived, so the whole conversation is here.
-  EXPECT_EQ(wire_lines(),
-            (std::vector<std::string>{
-                "< WHO=;299;", "> Roror Eviro virtual tablo",
-                "< SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,;3556;",
-                "> OK"}));
+  EXPECT_EQ(wire_lines(), (std::vector<std::string>{
+                              "< WHO=;299;",
+                              "> Roror Eviro virtual tablo",
+                              "< READ=;345;",
+                              "> " + framed("READ=" + values + "0,0,0," + settings),
+                              "< WHO=;299;",
+                              "> Roror Eviro virtual tablo",
+                              "< SEND=" + sent + ";3556;",
+                              "> OK",
+                              "< " + framed("SETS=" + settings),
+                              "> OK",
+                              "< READ=;345;",
+                              "> " + framed("READ=" + sent + "0,0,0," + settings),
+                          }));
 }
 
 struct FailingTablo {
   std::string name;
-  std::string reply_option;
+  std::vector<std::string> options;
   int attempts;
+  std::size_t sends;
   std::string status;
   controls::Window& (*notice)(Program&);
 };
@@ -125,7 +161,7 @@ class FailedUploadOverPtyTest : public UploadOverPtyTest,
 
 TEST_P(FailedUploadOverPtyTest, EveryAttemptReachesTheWireThenTheOperatorIsToldOnce) {
   const FailingTablo& c = GetParam();
-  start_tablo({"--reply", c.reply_option});
+  start_tablo(c.options);
   main().Link_Settings.attempts = c.attempts;
   const controls::Window* shown = nullptr;
   services.on_modal = [&](controls::Window& window) { shown = &window; };
@@ -137,15 +173,35 @@ TEST_P(FailedUploadOverPtyTest, EveryAttemptReachesTheWireThenTheOperatorIsToldO
   EXPECT_EQ(services.modal_windows, (std::vector<std::string>{"Error"}));
   EXPECT_EQ(shown, &c.notice(*program));
   EXPECT_TRUE(services.error_boxes.empty());
-  EXPECT_EQ(send_lines().size(), static_cast<std::size_t>(c.attempts));
+  EXPECT_EQ(send_lines().size(), c.sends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , FailedUploadOverPtyTest,
-    ::testing::Values(FailingTablo{"NeverAcknowledges", "SEND=:", 3, "Connection error",
+    ::testing::Values(FailingTablo{"NeverAcknowledges",
+                                   {"--reply", "SEND=:"},
+                                   3,
+                                   3,
+                                   "Connection error",
                                    [](Program& p) -> controls::Window& { return p.Form8; }},
-                      FailingTablo{"AnswersError", "SEND=:ERROR", 2, "Data error",
-                                   [](Program& p) -> controls::Window& { return p.Form9; }}),
+                      FailingTablo{"AnswersError",
+                                   {"--reply", "SEND=:ERROR"},
+                                   2,
+                                   2,
+                                   "Data error",
+                                   [](Program& p) -> controls::Window& { return p.Form9; }},
+                      FailingTablo{"KeepsItsOldValues",
+                                   {"--keep-values"},
+                                   2,
+                                   1,
+                                   "Data error",
+                                   [](Program& p) -> controls::Window& { return p.Form9; }},
+                      FailingTablo{"SilentWhenReadBack",
+                                   {"--reply", "READ=:"},
+                                   2,
+                                   1,
+                                   "Connection error",
+                                   [](Program& p) -> controls::Window& { return p.Form8; }}),
     [](const ::testing::TestParamInfo<FailingTablo>& info) { return info.param.name; });
 
 TEST_F(UploadOverPtyTest, WithNoTabloOnAnyPortTheOperatorIsToldToCheckTheTransportDevice) {
