@@ -415,8 +415,15 @@ int non_client_height(const Window& window) {
 }  // namespace
 
 void Window::geometry_changed(const Rect& before) {
-  if (before.width != width() || before.height != height())
-    run(on_resize);
+  if (before.width == width() && before.height == height())
+    return;
+  // A window's status bar stays along its bottom edge, as wide as the window, whatever its size.
+  for (Control* child : children()) {
+    if (dynamic_cast<StatusBar*>(child) != nullptr) {
+      child->set_geometry({0, client_height() - child->height(), client_width(), child->height()});
+    }
+  }
+  run(on_resize);
 }
 
 int Window::client_width() const {

@@ -344,6 +344,7 @@ struct StatusPanel {
   Alignment alignment = Alignment::Left;
 };
 
+// A status bar that is a window's child lies along the window's bottom edge, whatever its size.
 class StatusBar : public Control {
  public:
   using Control::Control;

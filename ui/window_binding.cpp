@@ -948,7 +948,12 @@ class StatusBarMirror : public Mirror {
     }
     for (std::size_t i = 0; i < panels.size(); ++i) {
       QLabel& label = *labels_[i];
-      const QString text = from_utf8(panels[i].text);
+      // A panel shows one line: a framed command's CR LF would push its text out of the bar.
+      QString text = from_utf8(panels[i].text);
+      text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+          .replace(QLatin1Char('\n'), QLatin1Char(' '));
+      while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
       if (label.text() != text)
         label.setText(text);
       label.setAlignment(to_qt(panels[i].alignment));
