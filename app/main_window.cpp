@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
 
 #include "app/atomic_file.h"
 #include "app/local_time.h"
@@ -235,9 +237,18 @@ void TForm1::Timer3Timer() {
 
 void TForm1::FormClose() {
   // A configuration that cannot be written is reported, but must not keep the operator from
-  // leaving the program.
-  services_.run_guarded([this] { Save_Settings(); });
-  services_.run_guarded([this] { Save_Controller_Settings(); });
+  // leaving the program; both saves write the same file, so one box says it all.
+  std::string failure;
+  for (void (TForm1::*save)() : {&TForm1::Save_Settings, &TForm1::Save_Controller_Settings}) {
+    try {
+      (this->*save)();
+    } catch (const std::exception& error) {
+      if (failure.empty())
+        failure = error.what();
+    }
+  }
+  if (!failure.empty())
+    services_.standard_error(failure);
   Closing = true;
 }
 

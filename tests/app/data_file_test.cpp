@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
+#include "app/data_file.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_rig.h"
 
@@ -38,7 +42,7 @@ class DataFileTest : public ::testing::Test {
 };
 
 TEST_F(DataFileTest, LinesAreNormalisedMissingOnesReadAsBlanksAndExtraOnesAreIgnored) {
-  write_file(rig.data_file(), "1.2345\r\n12\n\r\nabc\r\n.5\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
+  write_file(rig.data_file(), "1.2345\r\n12\n\r\n   \r\n.5\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
   main().Load1Click();
   EXPECT_EQ(edits(), (std::vector<std::string>{"1.23", "120", "000", "000", "500", "100", "200",
                                                "300", "400", "500"}));
@@ -113,6 +117,50 @@ TEST_F(DataFileTest, AFailedSaveIsReportedAndTheValuesStay) {
   EXPECT_EQ(main().Edit1.text(), "700");
   EXPECT_EQ(main().Value_Fields[1], "700");
   EXPECT_EQ(read_file(rig.data_file()), before);
+}
+
+TEST(DataFileLineTest, AValueLineIsDigitsWithAtMostOnePointAndBlanksAround) {
+  for (const char* line : {"", "   ", "0", "1.5", " 1.5 ", "5.", ".5", "88888.", "0.000"})
+    EXPECT_TRUE(Is_Value_Line(line)) << '"' << line << '"';
+  for (std::string_view line :
+       {std::string_view("."), std::string_view("1.2.3"), std::string_view("abc"),
+        std::string_view("4\0 5", 4), std::string_view("-1"), std::string_view("1,5"),
+        std::string_view("\t1"), std::string_view("1 2"), std::string_view("1\r2"),
+        std::string_view("\x80\x81")})
+    EXPECT_FALSE(Is_Value_Line(line)) << '"' << line << '"';
+}
+
+TEST_F(DataFileTest, ALineThatIsNoValueIsShownAndLoggedButNeverUploadedNorRewritten) {
+  main().Link_Settings.send_if_changed = true;
+  const std::string damaged = std::string("1.5\r\n4\0 5\r\n\x80\x81\r\n", 12) + "9\r\n";
+  write_file(rig.data_file(), damaged);
+  main().Load1Click();
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Damaged line 2 in Tablo_data.tbl");
+  const auto& log = rig->Form2.Memo3.lines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Damaged line 2 in Tablo_data.tbl"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "Damaged line 3 in Tablo_data.tbl"), log.end());
+  EXPECT_EQ(uploads(), 0);
+  EXPECT_EQ(read_file(rig.data_file()), damaged);
+  EXPECT_EQ(main().Edit1.text(), "1.50");
+
+  // Once the other program writes a sound file, it goes out.
+  write_file(rig.data_file(), "1.5\r\n4.5\r\n");
+  main().Load1Click();
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
+  EXPECT_EQ(uploads(), 1);
+}
+
+TEST_F(DataFileTest, AFolderThatCannotBeWrittenStillLoadsEveryValueAndSaysSoOnce) {
+  write_file(rig.data_file(), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n1.25\r\n");
+  {
+    tablo::testing::FileSizeLimit full_disk(5);
+    main().Load1Click();
+  }
+  EXPECT_EQ(edits(), (std::vector<std::string>{"100", "200", "300", "400", "500", "600", "700",
+                                               "800", "900", "1.25"}));
+  EXPECT_EQ(rig.services.standard_errors,
+            (std::vector<std::string>{"Unable to write to " + rig.data_file().string()}));
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
 }
 
 TEST_F(DataFileTest, ShowingTheFileOpensItInTheViewerWithoutWaiting) {

@@ -296,8 +296,9 @@ TEST_F(MainWindowTest, AConfigurationThatCannotBeWrittenIsReportedButTheProgramS
     main().close();
   }
   EXPECT_FALSE(main().visible());
-  ASSERT_EQ(rig.services.standard_errors.size(), 2u);  // both sections tried
-  EXPECT_EQ(rig.services.standard_errors[0], "Unable to write to " + rig.ini_file().string());
+  // Both sections are tried; the operator is told once.
+  EXPECT_EQ(rig.services.standard_errors,
+            (std::vector<std::string>{"Unable to write to " + rig.ini_file().string()}));
 }
 
 TEST_F(MainWindowTest, AMissingDataFileOpensTheSettingsDialogWhichCreatesTheDefaultFile) {
