@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -358,6 +359,86 @@ TEST(TabloDeviceOutput, UnsolicitedLinesAndDropping) {
   device.drop_output();
   EXPECT_EQ(device.next_due(), std::nullopt);
   EXPECT_EQ(drain(device, 1s), "");
+}
+
+TEST(TabloDeviceFaults, EachKindSpoilsTheAnswerItsOwnWay) {
+  const std::string identity(kIdentityLine);
+  const std::string read(kInitialRead);
+  struct Case {
+    Fault fault;
+    std::string_view command;
+    std::function<void(TabloDevice&, const std::string&)> check;
+  };
+  const Case cases[] = {
+      {Fault::DropReply, "WHO=;299;\r\n",
+       [](TabloDevice&, const std::string& out) { EXPECT_EQ(out, ""); }},
+      {Fault::CorruptByte, "READ=;345;\r\n",
+       [&](TabloDevice&, const std::string& out) {
+         ASSERT_EQ(out.size(), read.size());
+         int differences = 0;
+         for (std::size_t i = 0; i < out.size(); ++i)
+           differences += out[i] != read[i] ? 1 : 0;
+         EXPECT_EQ(differences, 1);
+       }},
+      {Fault::BadChecksum, "READ=;345;\r\n",
+       [&](TabloDevice&, const std::string& out) {
+         EXPECT_EQ(out, std::string(read).replace(read.find(";5757;"), 6, ";5758;"));
+       }},
+      {Fault::ErrorAnswer, "WHO=;299;\r\n",
+       [](TabloDevice&, const std::string& out) { EXPECT_EQ(out, "ERROR\r\n"); }},
+      {Fault::GarbageLine, "WHO=;299;\r\n",
+       [&](TabloDevice&, const std::string& out) {
+         EXPECT_TRUE(out.ends_with("\r\n" + identity)) << out;
+         EXPECT_GT(out.size(), identity.size() + 2);
+       }},
+      {Fault::LateReply, "WHO=;299;\r\n",
+       [&](TabloDevice& device, const std::string& out) {
+         EXPECT_EQ(out, "");
+         EXPECT_EQ(drain(device, 2999ms), "");
+         EXPECT_EQ(drain(device, 3000ms), identity);
+       }},
+      {Fault::KeepValues, kSend,
+       [](TabloDevice& device, const std::string& out) {
+         EXPECT_EQ(out, "OK\r\n");
+         EXPECT_EQ(device.values()[0], "0.000");
+       }},
+      {Fault::HangUp, "WHO=;299;\r\n",
+       [](TabloDevice& device, const std::string& out) {
+         EXPECT_EQ(out, "");
+         EXPECT_TRUE(device.take_hang_up());
+         EXPECT_FALSE(device.take_hang_up());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fault_name(c.fault));
+    Behaviour behaviour;
+    behaviour.fault_rate = 1;
+    behaviour.fault_kinds = 1u << static_cast<unsigned>(c.fault);
+    TabloDevice device(behaviour);
+    c.check(device, exchange(device, c.command));
+    EXPECT_EQ(device.faults_injected()[static_cast<std::size_t>(c.fault)], 1u);
+    EXPECT_EQ(device.total_faults_injected(), 1u);
+  }
+}
+
+TEST(TabloDeviceFaults, TheSeedDecidesWhichCommandsAreSpoiled) {
+  const auto spoiled = [](std::uint64_t seed) {
+    Behaviour behaviour;
+    behaviour.fault_rate = 0.3;
+    behaviour.fault_seed = seed;
+    behaviour.fault_kinds = 1u << static_cast<unsigned>(Fault::ErrorAnswer);
+    TabloDevice device(behaviour);
+    std::string pattern;
+    for (int i = 0; i < 200; ++i)
+      pattern += exchange(device, "WHO=;299;\r\n") == "ERROR\r\n" ? 'x' : '.';
+    return pattern;
+  };
+  EXPECT_EQ(spoiled(7), spoiled(7));
+  EXPECT_NE(spoiled(7), spoiled(8));
+  const std::string pattern = spoiled(7);
+  const auto errors = std::count(pattern.begin(), pattern.end(), 'x');
+  EXPECT_GT(errors, 30);
+  EXPECT_LT(errors, 90);
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ constexpr std::string_view kUsage =
     "  --events MS          send an unsolicited \"EVENT n\" line every MS milliseconds\n"
     "  --baud N             pace both directions as a line at N baud (0: no pacing)\n"
     "  --identity TEXT      the answer to WHO=\n"
+    "  --faults RATE        spoil each command with probability RATE (0 to 1) by one fault:\n"
+    "                       no answer, a corrupted byte, a bad checksum, ERROR, a garbage line,\n"
+    "                       a late answer, values not stored, or a hang-up (a new line)\n"
+    "  --seed N             the seed of the fault injection (default 1)\n"
+    "  --fault-delay MS     how late a late answer comes (default 3000)\n"
     "  --log FILE           append \"< line\" and \"> line\" for every line received and sent\n"
     "  --help               show this text\n"
     "Prints the pseudo-terminal's path on a line of its own once it is ready.\n";
@@ -129,7 +134,24 @@ std::optional<Options> parse_options(int argc, char** argv) {
         options.behaviour.fixed_answer = std::string(*text);
       if (option == "--identity")
         options.behaviour.identity = std::string(*text);
-    } else if (option == "--delay" || option == "--events" || option == "--baud") {
+    } else if (option == "--faults") {
+      const auto text = argument();
+      double rate = -1;
+      if (text) {
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), rate);
+        if (error != std::errc{} || end != text->data() + text->size())
+          rate = -1;
+      }
+      if (rate < 0 || rate > 1)
+        return std::nullopt;
+      options.behaviour.fault_rate = rate;
+    } else if (option == "--seed") {
+      const auto value = number();
+      if (!value)
+        return std::nullopt;
+      options.behaviour.fault_seed = *value;
+    } else if (option == "--delay" || option == "--events" || option == "--baud" ||
+               option == "--fault-delay") {
       const auto value = number();
       if (!value)
         return std::nullopt;
@@ -139,6 +161,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
         options.behaviour.event_period = std::chrono::milliseconds(*value);
       if (option == "--baud")
         options.behaviour.baud = *value;
+      if (option == "--fault-delay")
+        options.behaviour.fault_delay = std::chrono::milliseconds(*value);
     } else {
       return std::nullopt;
     }
@@ -283,15 +307,16 @@ class SlaveLink {
 };
 
 int run(const Options& options, const sigset_t& wait_mask) {
-  PseudoTerminal terminal;
+  std::optional<PseudoTerminal> line_end;
+  line_end.emplace();
   std::optional<WireLog> log;
   if (options.log)
     log.emplace(*options.log);
   std::optional<SlaveLink> link;
   if (options.link)
-    link.emplace(*options.link, terminal.slave_path());
+    link.emplace(*options.link, line_end->slave_path());
 
-  std::printf("%s\n", terminal.slave_path().c_str());
+  std::printf("%s\n", line_end->slave_path().c_str());
   std::fflush(stdout);
 
   tablo::sim::TabloDevice device(options.behaviour);
@@ -314,7 +339,7 @@ int run(const Options& options, const sigset_t& wait_mask) {
       }
     }
     if (!unwritten.empty()) {
-      const ssize_t written = ::write(terminal.master(), unwritten.data(), unwritten.size());
+      const ssize_t written = ::write(line_end->master(), unwritten.data(), unwritten.size());
       if (written > 0) {
         if (log) {
           for (ssize_t index = 0; index < written; ++index)
@@ -328,7 +353,7 @@ int run(const Options& options, const sigset_t& wait_mask) {
       }
     }
 
-    pollfd watched{terminal.master(), POLLIN, 0};
+    pollfd watched{line_end->master(), POLLIN, 0};
     timespec timeout{};
     const timespec* wait = nullptr;  // nothing due: sleep until the host writes
     if (!unwritten.empty()) {
@@ -347,7 +372,7 @@ int run(const Options& options, const sigset_t& wait_mask) {
     }
     if ((watched.revents & POLLIN) != 0) {
       char buffer[4096];
-      const ssize_t count = ::read(terminal.master(), buffer, sizeof buffer);
+      const ssize_t count = ::read(line_end->master(), buffer, sizeof buffer);
       if (count > 0) {
         device.receive(std::string_view(buffer, static_cast<std::size_t>(count)), now());
       }
@@ -355,6 +380,17 @@ int run(const Options& options, const sigset_t& wait_mask) {
         const auto& lines = device.received_lines();
         for (; logged_lines < lines.size(); ++logged_lines)
           log->received(lines[logged_lines]);
+      }
+      if (device.take_hang_up()) {
+        // As an adapter pulled out and plugged in again: the host's open port hangs up, and the
+        // name leads to a new line.
+        link.reset();
+        line_end.reset();
+        unwritten.clear();
+        device.drop_output();
+        line_end.emplace();
+        if (options.link)
+          link.emplace(*options.link, line_end->slave_path());
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "tools/tablo-sim/tablo_device.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -86,13 +87,56 @@ void TabloDevice::receive(std::string_view bytes, Time now) {
   }
 }
 
+const char* fault_name(Fault fault) {
+  static constexpr std::array<const char*, kFaultKinds> kNames = {
+      "dropped reply", "corrupted byte", "bad checksum", "ERROR answer",
+      "garbage line",  "late reply",     "kept values",  "hang-up"};
+  return kNames[static_cast<std::size_t>(fault)];
+}
+
+std::uint64_t TabloDevice::total_faults_injected() const {
+  std::uint64_t total = 0;
+  for (const std::uint64_t count : faults_)
+    total += count;
+  return total;
+}
+
+bool TabloDevice::take_hang_up() {
+  return std::exchange(hang_up_, false);
+}
+
+std::optional<Fault> TabloDevice::draw_fault() {
+  if (behaviour_.fault_rate <= 0)
+    return std::nullopt;
+  if (!random_)
+    random_.emplace(behaviour_.fault_seed);
+  if (std::uniform_real_distribution<double>(0, 1)(*random_) >= behaviour_.fault_rate)
+    return std::nullopt;
+  std::vector<Fault> allowed;
+  for (std::size_t kind = 0; kind < kFaultKinds; ++kind) {
+    if ((behaviour_.fault_kinds >> kind) & 1u)
+      allowed.push_back(static_cast<Fault>(kind));
+  }
+  if (allowed.empty())
+    return std::nullopt;
+  const Fault fault =
+      allowed[std::uniform_int_distribution<std::size_t>(0, allowed.size() - 1)(*random_)];
+  ++faults_[static_cast<std::size_t>(fault)];
+  return fault;
+}
+
 void TabloDevice::complete_line(const std::string& line, Time arrived) {
   received_lines_.push_back(line);
-  std::string reply = respond(line);
+  std::optional<Fault> fault = draw_fault();
+  const bool is_send = line.starts_with("SEND=");
+  if (fault == Fault::KeepValues && !is_send)
+    fault = Fault::DropReply;
+  std::string reply = respond(line, !behaviour_.keep_values && fault != Fault::KeepValues);
   const auto name_end = line.find('=');
-  const auto own_answer = name_end == std::string::npos
-                              ? behaviour_.answers_to.end()
-                              : behaviour_.answers_to.find(std::string_view(line).substr(0, name_end + 1));
+  const auto own_answer =
+      name_end == std::string::npos
+          ? behaviour_.answers_to.end()
+          : behaviour_.answers_to.find(std::string_view(line).substr(0, name_end + 1));
   if (own_answer != behaviour_.answers_to.end()) {
     if (own_answer->second.empty())
       return;
@@ -100,13 +144,40 @@ void TabloDevice::complete_line(const std::string& line, Time arrived) {
   }
   if (behaviour_.silent)
     return;
+  if (fault == Fault::DropReply)
+    return;
+  if (fault == Fault::HangUp) {
+    hang_up_ = true;
+    return;
+  }
+  if (fault == Fault::ErrorAnswer)
+    reply = std::string(kError);
+  if (fault == Fault::BadChecksum) {
+    const auto separator = reply.find(';');
+    if (separator != std::string::npos && reply.starts_with("READ=")) {
+      const std::string body = reply.substr(0, separator);
+      reply = body + ";" + std::to_string(checksum(body) + 1) + ";";
+    } else {
+      fault = Fault::CorruptByte;
+    }
+  }
+  if (fault == Fault::CorruptByte && !reply.empty()) {
+    const std::size_t at =
+        std::uniform_int_distribution<std::size_t>(0, reply.size() - 1)(*random_);
+    const auto flip = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(*random_));
+    reply[at] = static_cast<char>(reply[at] ^ flip);
+  }
 
   queue_events_until(arrived);
   if (behaviour_.echo)
     queue(line + std::string(kLineEnd), arrived);
 
-  const Time answer_at = arrived + behaviour_.delay;
+  Time answer_at = arrived + behaviour_.delay;
+  if (fault == Fault::LateReply)
+    answer_at += behaviour_.fault_delay;
   queue_events_until(answer_at);
+  if (fault == Fault::GarbageLine)
+    queue("\x01#~ %&\x7f" + std::string(kLineEnd), answer_at);
   if (behaviour_.endless_line) {
     if (!endless_due_)
       endless_due_ = std::max(answer_at, output_free_at_) + byte_time();
@@ -123,7 +194,7 @@ void TabloDevice::complete_line(const std::string& line, Time arrived) {
   }
 }
 
-std::string TabloDevice::respond(std::string_view line) {
+std::string TabloDevice::respond(std::string_view line, bool store_values) {
   const std::size_t separator = line.find(';');
   if (separator == std::string_view::npos)
     return std::string(kError);
@@ -144,10 +215,10 @@ std::string TabloDevice::respond(std::string_view line) {
     if (sent != checksum(command))
       return std::string(kError);
   }
-  return execute(command);
+  return execute(command, store_values);
 }
 
-std::string TabloDevice::execute(std::string_view command) {
+std::string TabloDevice::execute(std::string_view command, bool store_values) {
   constexpr std::string_view kWho = "WHO=";
   constexpr std::string_view kRead = "READ=";
   constexpr std::string_view kSend = "SEND=";
@@ -161,7 +232,7 @@ std::string TabloDevice::execute(std::string_view command) {
     const auto fields = split_fields(command.substr(kSend.size()), kValueCount, is_value_field);
     if (!fields)
       return std::string(kError);
-    if (!behaviour_.keep_values)
+    if (store_values)
       std::copy(fields->begin(), fields->end(), values_.begin());
     return std::string(kOk);
   }

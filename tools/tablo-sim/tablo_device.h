@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,17 +23,37 @@ struct Behaviour {
   // Answers for one command only, by its name up to "=" ("SEND="): that line, or no answer at all
   // when it is empty. The tablo can then identify itself but fail an upload.
   std::map<std::string, std::string, std::less<>> answers_to;
-  bool corrupt_checksum = false;            // the READ= reply carries its checksum plus one
-  bool keep_values = false;                 // acknowledge a valid SEND= without storing it
-  bool modem_lines = false;                 // a modem clock line "+CCLK: ..." before every answer
-  bool garbage = false;                     // answer with bytes that never form a line
+  bool corrupt_checksum = false;       // the READ= reply carries its checksum plus one
+  bool keep_values = false;            // acknowledge a valid SEND= without storing it
+  bool modem_lines = false;            // a modem clock line "+CCLK: ..." before every answer
+  bool garbage = false;                // answer with bytes that never form a line
   bool endless_line = false;           // after a command, stream characters forever without CR LF
   bool check_checksum = true;          // a command whose checksum is wrong is answered "ERROR"
   std::chrono::milliseconds delay{0};  // wait before each answer
   std::chrono::milliseconds event_period{0};  // unsolicited "EVENT " lines; 0: none
   unsigned baud = 0;                          // pace both directions at this rate; 0: no pacing
   std::string identity = "Roror Eviro virtual tablo";
+  // Seeded fault injection: each command is spoiled with this probability by one fault drawn at
+  // random from the kinds of Fault. The same seed gives the same faults for the same commands.
+  double fault_rate = 0;
+  std::uint64_t fault_seed = 1;
+  std::chrono::milliseconds fault_delay{3000};  // how late a delayed answer comes
+  std::uint32_t fault_kinds = 0xff;             // the kinds that may be drawn, bit n for Fault n
 };
+
+// What the fault injection can do to one command.
+enum class Fault {
+  DropReply = 0,    // take the command, answer nothing
+  CorruptByte = 1,  // change one byte of the answer
+  BadChecksum = 2,  // a "READ=" answer with its checksum plus one (others: a corrupt byte)
+  ErrorAnswer = 3,  // answer "ERROR" whatever the command did
+  GarbageLine = 4,  // a line of junk before the answer
+  LateReply = 5,    // answer after the fault delay
+  KeepValues = 6,   // acknowledge "SEND=" without storing its values (others: dropped answer)
+  HangUp = 7,       // the line goes away; the transport decides what that means
+};
+inline constexpr std::size_t kFaultKinds = 8;
+const char* fault_name(Fault fault);
 
 // The tablo's side of the line protocol, without any transport: bytes the host wrote go in with
 // the time they were written, bytes the tablo sends come out when they are due. The virtual tablo
@@ -79,6 +100,13 @@ class TabloDevice {
 
   // Every complete line received, without CR LF, in order.
   const std::vector<std::string>& received_lines() const { return received_lines_; }
+  void forget_received_lines() { received_lines_.clear(); }
+
+  // How many faults of each kind were injected.
+  const std::array<std::uint64_t, kFaultKinds>& faults_injected() const { return faults_; }
+  std::uint64_t total_faults_injected() const;
+  // True once after a hang-up fault: the transport then drops the line.
+  bool take_hang_up();
 
   // The sum of the byte values of `text`, as the line protocol checks it.
   static std::uint32_t checksum(std::string_view text);
@@ -93,8 +121,10 @@ class TabloDevice {
   Time byte_time() const;
   void complete_line(const std::string& line, Time arrived);
   // Applies the command to the memory and returns the protocol's reply (without CR LF).
-  std::string respond(std::string_view line);
-  std::string execute(std::string_view command);
+  std::string respond(std::string_view line, bool store_values);
+  std::string execute(std::string_view command, bool store_values);
+  // The fault for the next command, if the injection draws one.
+  std::optional<Fault> draw_fault();
   std::string read_reply() const;
   // Queues bytes that start leaving at `start`, or once the line is free if that is later.
   void queue(std::string_view bytes, Time start);
@@ -119,6 +149,9 @@ class TabloDevice {
   std::size_t endless_position_ = 0;
   Time last_event_at_{0};
   std::uint64_t event_count_ = 0;
+  std::optional<std::mt19937_64> random_;  // seeded at the first draw
+  std::array<std::uint64_t, kFaultKinds> faults_{};
+  bool hang_up_ = false;
 };
 
 }  // namespace tablo::sim
