@@ -67,6 +67,10 @@ void TForm1::Send_Data() {
     Verify_After_Send = false;
   }
 
+  // An identification or a read-back line where "OK" belongs (a late answer to an earlier
+  // command) is no acknowledgement, and the operator must be told.
+  if (!outcome.TimedOut && !outcome.Acknowledged && !outcome.DataError)
+    outcome.DataError = true;
   if (outcome.TimedOut) {
     StatusBar1.set_panel_text(0, "Connection error");
     services_.beep();
