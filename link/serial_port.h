@@ -38,6 +38,16 @@ class LineSettingsError : public std::runtime_error {
 // The baud text as a decimal integer; throws LineSettingsError otherwise.
 std::uint32_t baud_from_text(std::string_view text);
 
+// What a reader can sleep on until a port may have a byte, instead of calling read_byte in a loop.
+struct InputWatch {
+  // Polls readable while a byte waits; -1 when the port gives nothing to sleep on (the caller
+  // then keeps reading, and the read's own short wait keeps it from spinning).
+  int descriptor = -1;
+  // No byte can come any more: the port is not open, or its device has gone away. A reader may
+  // sleep until a message comes. (A hung-up descriptor polls ready for ever, so none is given.)
+  bool gone = false;
+};
+
 // The operations of the serial line that the transaction and the event reader need.
 // One implementation per platform (posix/), one in-process fake for tests.
 class SerialPorts {
@@ -58,6 +68,8 @@ class SerialPorts {
   // Reads at most one byte; returns within about 1 ms when nothing waits (it must sleep, not spin,
   // also on a port whose device has gone away).
   virtual std::optional<std::uint8_t> read_byte(PortHandle handle) = 0;
+  // Returns at once. A port without anything to sleep on gives the default.
+  virtual InputWatch input_watch(PortHandle) const { return {}; }
 };
 
 // Opens the named port with the line settings given as text. A baud text that is not a decimal

@@ -271,6 +271,7 @@ void PosixSerialPorts::close(PortHandle handle) {
   if (descriptor < 0)
     return;
   open_descriptors_.erase(descriptor);
+  hung_up_descriptors_.erase(descriptor);
   release(descriptor);
 }
 
@@ -320,8 +321,10 @@ bool PosixSerialPorts::write_byte(PortHandle handle, std::uint8_t byte) {
     const int ready = poll(&waiting, 1, static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR)
       return false;
-    if (ready > 0 && (waiting.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+    if (ready > 0 && (waiting.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      note_hang_up(descriptor, waiting.revents);
       return false;
+    }
   }
 }
 
@@ -348,13 +351,29 @@ std::optional<std::uint8_t> PosixSerialPorts::read_byte(PortHandle handle) {
       return byte;
     pollfd waiting{.fd = descriptor, .events = POLLIN, .revents = 0};
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kReadWait);
-    if (poll(&waiting, 1, static_cast<int>(wait.count())) > 0 && (waiting.revents & POLLIN) != 0) {
-      if (const auto byte = read_once())
-        return byte;
+    if (poll(&waiting, 1, static_cast<int>(wait.count())) > 0) {
+      note_hang_up(descriptor, waiting.revents);
+      if ((waiting.revents & POLLIN) != 0) {
+        if (const auto byte = read_once())
+          return byte;
+      }
     }
   }
   std::this_thread::sleep_until(started + kReadWait);
   return std::nullopt;
+}
+
+InputWatch PosixSerialPorts::input_watch(PortHandle handle) const {
+  const int descriptor = descriptor_of(handle);
+  if (descriptor < 0 || hung_up_descriptors_.contains(descriptor))
+    return {.descriptor = -1, .gone = true};
+  return {.descriptor = descriptor, .gone = false};
+}
+
+void PosixSerialPorts::note_hang_up(int descriptor, short poll_events) {
+  // A hung-up terminal stays hung up: even a device plugged back in is a new open.
+  if ((poll_events & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+    hung_up_descriptors_.insert(descriptor);
 }
 
 int PosixSerialPorts::set_modem_lines(int descriptor, unsigned long request, int bits) {

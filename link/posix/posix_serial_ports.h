@@ -42,6 +42,8 @@ class PosixSerialPorts : public SerialPorts {
   void purge_receive(PortHandle handle) override;
   bool write_byte(PortHandle handle, std::uint8_t byte) override;
   std::optional<std::uint8_t> read_byte(PortHandle handle) override;
+  // The descriptor of an open port; gone once a read or write has seen the line hang up.
+  InputWatch input_watch(PortHandle handle) const override;
 
  protected:
   // Raises (TIOCMBIS) or lowers (TIOCMBIC) modem lines; returns what ioctl returns.
@@ -52,11 +54,14 @@ class PosixSerialPorts : public SerialPorts {
   // The descriptor behind a handle this object opened and has not closed, or -1.
   int descriptor_of(PortHandle handle) const;
   void release(int descriptor);
+  // Remembers a hang-up that poll reported on the descriptor.
+  void note_hang_up(int descriptor, short poll_events);
 
   std::filesystem::path program_dir_;
   std::filesystem::path device_dir_;
   std::chrono::milliseconds write_timeout_;
   std::set<int> open_descriptors_;
+  std::set<int> hung_up_descriptors_;
 };
 
 }  // namespace tablo::link
