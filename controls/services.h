@@ -47,6 +47,14 @@ class Services {
 
   // The message pump: lets timers tick and the operator act, then returns.
   virtual void process_events() = 0;
+  // The pump for a reader waiting for input: pumps messages, and when none were pending sleeps
+  // until one comes or the descriptor polls readable (-1: until a message). Returns false when no
+  // input has come, so that a read would find nothing. Services that cannot sleep on a descriptor
+  // only pump and return true: the port's read then paces the reader with its own short wait.
+  virtual bool wait_for_input([[maybe_unused]] int descriptor) {
+    process_events();
+    return true;
+  }
   // The PC's wall clock.
   virtual std::chrono::system_clock::time_point now() const = 0;
 

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -37,10 +38,60 @@ QtServices::QtServices(QString application_title)
   register_resources();
 }
 
+// A notifier that fires at most once per wait: a handler run during the wait may start a dialog's
+// event loop, which must not spin on input that nobody reads until the wait returns.
+struct QtServices::InputWaiter {
+  InputWaiter() {
+    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [this] {
+      readable = true;
+      notifier.setEnabled(false);
+    });
+  }
+
+  QSocketNotifier notifier{QSocketNotifier::Read};
+  bool readable = false;
+};
+
 QtServices::~QtServices() = default;
 
 void QtServices::process_events() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool QtServices::wait_for_input(int descriptor) {
+  if (descriptor < 0) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return false;
+  }
+  // A wait started by a handler during this one gets a notifier of its own.
+  std::unique_ptr<InputWaiter> nested;
+  InputWaiter* waiter = nullptr;
+  if (input_waiter_busy_) {
+    nested = std::make_unique<InputWaiter>();
+    waiter = nested.get();
+  } else {
+    if (!input_waiter_)
+      input_waiter_ = std::make_unique<InputWaiter>();
+    waiter = input_waiter_.get();
+  }
+  struct Done {
+    InputWaiter& waiter;
+    bool& busy;
+    bool was_busy;
+    ~Done() {
+      waiter.notifier.setEnabled(false);
+      busy = was_busy;
+    }
+  } done{*waiter, input_waiter_busy_, input_waiter_busy_};
+  input_waiter_busy_ = true;
+
+  if (waiter->notifier.socket() != descriptor)
+    waiter->notifier.setSocket(descriptor);
+  waiter->readable = false;
+  waiter->notifier.setEnabled(true);
+  // Returns at once after pending messages, or after the first message or input that comes.
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return waiter->readable;
 }
 
 std::chrono::system_clock::time_point QtServices::now() const {

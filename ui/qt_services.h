@@ -31,6 +31,8 @@ class QtServices : public controls::Services {
   QtServices& operator=(const QtServices&) = delete;
 
   void process_events() override;
+  // Sleeps in the Qt event loop, with a socket notifier on the descriptor.
+  bool wait_for_input(int descriptor) override;
   std::chrono::system_clock::time_point now() const override;
   // Uses the window's binding, or binds it for as long as it is shown.
   void show_modal(controls::Window& window) override;
@@ -58,6 +60,8 @@ class QtServices : public controls::Services {
 
   void tick(controls::Timer& timer);
 
+  struct InputWaiter;
+
   QString application_title_;
   ErrorBox error_box_;
   std::map<const controls::Window*, WindowBinding*> bindings_;
@@ -66,6 +70,9 @@ class QtServices : public controls::Services {
   // once no tick is.
   std::vector<std::unique_ptr<QTimer>> retired_timers_;
   int tick_depth_ = 0;
+  // Kept from one wait to the next: a reader waits once per byte.
+  std::unique_ptr<InputWaiter> input_waiter_;
+  bool input_waiter_busy_ = false;
 };
 
 }  // namespace tablo::ui
