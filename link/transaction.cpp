@@ -65,21 +65,47 @@ void CommandLink::Receive_Reply() {
   modem_marker_ = false;
   controls_.timeout_timer.set_enabled(true);
 
+  // The command has only just gone out: where the port can be slept on, the first step is a sleep.
+  const InputWatch watch = ports_.input_watch(port_handle_);
+  bool input_may_wait = watch.descriptor < 0 && !watch.gone;
   do {
-    if (auto byte = ports_.read_byte(port_handle_)) {
-      if (Line.push(*byte)) {
-        const std::string_view echo =
-            std::string_view(Command_Text)
-                .substr(0, Command_Text.size() >= 2 ? Command_Text.size() - 2 : 0);
-        if (Line.line() != echo)
-          Reply_Line = Line.line();
-        controls_.protocol_log.add_line(Line.line());
-        Line.clear_line();
-        classify_reply();
-      }
+    if (input_may_wait) {
+      if (auto byte = ports_.read_byte(port_handle_))
+        take_byte(*byte);
     }
-    services_.process_events();
+    // Once the reply is complete nothing is worth sleeping for.
+    if (Outcome.any()) {
+      services_.process_events();
+    } else {
+      input_may_wait = wait_for_input();
+    }
   } while (!Outcome.any());
+}
+
+void CommandLink::take_byte(std::uint8_t byte) {
+  if (!Line.push(byte))
+    return;
+  const std::string_view echo =
+      std::string_view(Command_Text)
+          .substr(0, Command_Text.size() >= 2 ? Command_Text.size() - 2 : 0);
+  if (Line.line() != echo)
+    Reply_Line = Line.line();
+  controls_.protocol_log.add_line(Line.line());
+  Line.clear_line();
+  classify_reply();
+}
+
+bool CommandLink::wait_for_input() {
+  const InputWatch watch = ports_.input_watch(port_handle_);
+  // Nothing can come from a gone port: a message, such as the time-out timer's tick, ends the
+  // sleep.
+  if (watch.gone)
+    return services_.wait_for_input(-1);
+  if (watch.descriptor < 0) {
+    services_.process_events();
+    return true;
+  }
+  return services_.wait_for_input(watch.descriptor);
 }
 
 void CommandLink::classify_reply() {

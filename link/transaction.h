@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "controls/controls.h"
@@ -36,7 +37,8 @@ struct TransactionControls {
 };
 
 // One command line out, one classified reply back, with retries and the time-out counted by the
-// main window's 10 ms timer. Runs on the user-interface thread and pumps messages between reads.
+// main window's 10 ms timer. Runs on the user-interface thread and pumps messages between reads;
+// where the port and the services allow, it sleeps between them until a byte or a message comes.
 class CommandLink {
  public:
   // A hand-edited configuration can hold values the settings dialog never allows; those would
@@ -64,7 +66,10 @@ class CommandLink {
   void Timeout_Tick();
 
  private:
+  void take_byte(std::uint8_t byte);
   void classify_reply();
+  // Pumps messages, sleeping until input or a message where it can; false when no input came.
+  bool wait_for_input();
 
   SerialPorts& ports_;
   PortHandle& port_handle_;
