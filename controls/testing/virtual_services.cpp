@@ -1,6 +1,7 @@
 #include "controls/testing/virtual_services.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
 
 namespace tablo::controls::testing {
@@ -25,6 +26,23 @@ void VirtualServices::process_events() {
   }
   if (on_process_events)
     on_process_events();
+}
+
+bool VirtualServices::wait_for_input(int descriptor) {
+  if (!input_due)
+    return Services::wait_for_input(descriptor);
+  std::optional<VirtualClock::duration> wake;
+  for (const auto& [timer, due] : due_)
+    wake = wake ? std::min(*wake, due) : due;
+  const auto input = descriptor >= 0 ? input_due(descriptor) : std::nullopt;
+  if (input && (!wake || *input < *wake))
+    wake = input;
+  // The real services would sleep for ever.
+  if (!wake)
+    throw std::logic_error("a wait that nothing can end");
+  clock_.advance_to(*wake);
+  process_events();
+  return input && *input <= clock_.now();
 }
 
 std::chrono::system_clock::time_point VirtualServices::now() const {

@@ -26,6 +26,9 @@ class VirtualServices : public Services {
   // Fires every enabled timer whose period has passed (each at most once per call, as a
   // message queue coalesces timer messages), then runs on_process_events.
   void process_events() override;
+  // Only pumps, unless input_due is set: then it sleeps as the real services do, moving the clock
+  // on to the next timer tick or to the input on the descriptor, whichever comes first.
+  bool wait_for_input(int descriptor) override;
   std::chrono::system_clock::time_point now() const override;
   void show_modal(Window& window) override;
   void error_box(std::string_view text) override;
@@ -43,6 +46,9 @@ class VirtualServices : public Services {
   std::vector<std::filesystem::path> viewer_files;
   int beeps = 0;
   int pumps = 0;
+
+  // For tests of a reader that sleeps: when the descriptor next has input; nothing when never.
+  std::function<std::optional<VirtualClock::duration>(int descriptor)> input_due;
 
   // Runs inside every pump, after the timers: a test's operator acting mid-operation.
   std::function<void()> on_process_events;

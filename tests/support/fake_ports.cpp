@@ -1,5 +1,7 @@
 #include "tests/support/fake_ports.h"
 
+#include <algorithm>
+
 namespace tablo::testing {
 
 FakePorts::FakePorts(controls::testing::VirtualClock& clock) : clock_(clock) {}
@@ -72,6 +74,7 @@ bool FakePorts::write_byte(link::PortHandle handle, std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> FakePorts::read_byte(link::PortHandle handle) {
+  ++reads_;
   const auto deadline = clock_.now() + kReadWait;
   Port* port = open_port(handle);
   if (port == nullptr) {
@@ -90,6 +93,25 @@ std::optional<std::uint8_t> FakePorts::read_byte(link::PortHandle handle) {
   }
   clock_.advance_to(deadline);
   return std::nullopt;
+}
+
+link::InputWatch FakePorts::input_watch(link::PortHandle handle) const {
+  if (!offer_descriptors_)
+    return {};
+  if (open_port(handle) == nullptr)
+    return {.descriptor = -1, .gone = true};
+  return {.descriptor = static_cast<int>(handle), .gone = false};
+}
+
+std::optional<controls::testing::VirtualClock::duration> FakePorts::input_due(
+    int descriptor) const {
+  const Port* port = open_port(descriptor);
+  if (port == nullptr)
+    return std::nullopt;
+  const auto due = port->device->next_due();
+  if (!due)
+    return std::nullopt;
+  return std::max(*due, clock_.now());
 }
 
 std::string FakePorts::written(std::string_view name) const {
@@ -114,6 +136,14 @@ FakePorts::Port* FakePorts::open_port(link::PortHandle handle) {
   if (port == nullptr || port->unplugged)
     return nullptr;
   return port;
+}
+
+const FakePorts::Port* FakePorts::open_port(link::PortHandle handle) const {
+  const auto found = open_handles_.find(handle);
+  if (found == open_handles_.end())
+    return nullptr;
+  const Port& port = ports_.find(found->second)->second;
+  return port.unplugged ? nullptr : &port;
 }
 
 void FakePorts::drop_due_bytes(Port& port) {

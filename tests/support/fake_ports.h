@@ -40,12 +40,20 @@ class FakePorts : public link::SerialPorts {
   // The adapter is gone: an open port reads nothing and fails writes; opening fails.
   void unplug(std::string_view name);
 
+  // Offers each open port a descriptor to sleep on, as the POSIX ports do; input_due() tells a
+  // sleeping test's services when it turns readable. Off by default: a reader then polls.
+  void offer_descriptors(bool offer) { offer_descriptors_ = offer; }
+  // When the port behind the descriptor next has a byte (now or later); nothing when it never will.
+  std::optional<controls::testing::VirtualClock::duration> input_due(int descriptor) const;
+
   link::PortHandle open(std::string_view name, std::uint32_t baud, link::Parity parity) override;
   void close(link::PortHandle handle) override;
   void purge_transmit(link::PortHandle handle) override;
   void purge_receive(link::PortHandle handle) override;
   bool write_byte(link::PortHandle handle, std::uint8_t byte) override;
   std::optional<std::uint8_t> read_byte(link::PortHandle handle) override;
+  // With descriptors offered: the handle as the descriptor, and gone once unplugged or closed.
+  link::InputWatch input_watch(link::PortHandle handle) const override;
 
   // Every call except reads, in order: "open COM5", "close", "purge_tx", "purge_rx", "write".
   const std::vector<std::string>& log() const { return log_; }
@@ -54,6 +62,8 @@ class FakePorts : public link::SerialPorts {
   // Every byte the device behind the name was given, over all opens.
   std::string written(std::string_view name) const;
   bool is_open(std::string_view name) const;
+  // Every read_byte call, with or without a byte.
+  int reads() const { return reads_; }
 
  private:
   struct Port {
@@ -67,6 +77,7 @@ class FakePorts : public link::SerialPorts {
   // The open, plugged-in port behind the handle, if any.
   Port* open_port(link::PortHandle handle);
   Port* any_port(link::PortHandle handle);
+  const Port* open_port(link::PortHandle handle) const;
   void drop_due_bytes(Port& port);
 
   controls::testing::VirtualClock& clock_;
@@ -75,6 +86,8 @@ class FakePorts : public link::SerialPorts {
   link::PortHandle next_handle_ = 100;
   std::vector<std::string> log_;
   std::vector<Opening> openings_;
+  bool offer_descriptors_ = false;
+  int reads_ = 0;
 };
 
 }  // namespace tablo::testing

@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "controls/services.h"
 #include "controls/testing/virtual_services.h"
 #include "link/transaction.h"
 
 namespace tablo::testing {
 
-// The controls a transaction drives, wired as the windows wire them, on virtual time.
+// The controls a transaction drives, wired as the windows wire them: on virtual time, or on any
+// other services such as the real Qt ones.
 struct LinkRig {
-  LinkRig(link::SerialPorts& ports, controls::testing::VirtualServices& services)
+  LinkRig(link::SerialPorts& ports, controls::Services& services)
       : services(services), link(ports, handle, settings, controls(), services) {
     progress.set_range(0, 1000);
     settings_status.set_panels({{}});
@@ -41,7 +43,7 @@ struct LinkRig {
     return outcome;
   }
 
-  controls::testing::VirtualServices& services;
+  controls::Services& services;
   link::PortHandle handle = link::kNoPort;
   link::LinkSettings settings;
   controls::ProgressBar progress{nullptr};
