@@ -3,21 +3,22 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include "app/local_time.h"
 #include "app/program.h"
+#include "display/schedule_file.h"
 
 namespace tablo::display {
 
 namespace {
 
 constexpr const char* kScheduleFileName = "Shedule.shd";
-constexpr int kMinutesPerDay = 24 * 60;
 
-// A decimal number as the schedule and the controller times hold them; throws a conversion error
-// that names the text.
+// A decimal number as the controller times hold them; throws a conversion error that names the
+// text.
 int to_integer(std::string_view text) {
   std::string_view digits = text;
   while (!digits.empty() && digits.front() == ' ')
@@ -27,10 +28,6 @@ int to_integer(std::string_view text) {
   if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
     throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value");
   return value;
-}
-
-std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
-  return first - 1 < line.size() ? line.substr(first - 1, count) : std::string_view();
 }
 
 // "hh:mm:ss" as a time of day.
@@ -50,16 +47,6 @@ std::string time_text(controls::TimeOfDay time) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
   return text;
-}
-
-// Minutes of a schedule time plus the correction, as a time of day.
-controls::TimeOfDay shifted(std::string_view hours, std::string_view minutes, int correction) {
-  int total = to_integer(hours) * 60 + to_integer(minutes) + correction;
-  if (total >= kMinutesPerDay)
-    total -= kMinutesPerDay;
-  if (total < 0)
-    total += kMinutesPerDay;
-  return {total / 60, total % 60, 0};
 }
 
 }  // namespace
@@ -192,24 +179,15 @@ void TForm13::refresh(const Side& side) {
     std::ifstream file(kScheduleFileName, std::ios::binary);
     if (!file)
       throw std::runtime_error(std::string("Cannot open file \"") + kScheduleFileName + "\"");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-      if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-      lines.push_back(std::move(line));
-    }
-    const std::string today = app::local_time_text(program_.services.now(), "%m.%d");
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      const std::string_view line = lines[i];
-      const controls::TimeOfDay first =
-          shifted(columns(line, 7, 2), columns(line, 10, 2), side.first_correction.value());
-      const controls::TimeOfDay second =
-          shifted(columns(line, 16, 2), columns(line, 19, 2), side.second_correction.value());
-      if (columns(line, 1, 5) == today) {
-        side.first_picker.set_time(first);
-        side.second_picker.set_time(second);
-        break;
-      }
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const ScheduleReading schedule =
+        Read_Schedule(text, app::local_time_text(program_.services.now(), "%m.%d"),
+                      side.first_correction.value(), side.second_correction.value());
+    if (!schedule.error.empty())
+      throw std::runtime_error(schedule.error);
+    if (schedule.today) {
+      side.first_picker.set_time(schedule.today->first);
+      side.second_picker.set_time(schedule.today->second);
     }
     enable_for_source(side, true);
   } catch (const std::exception& error) {

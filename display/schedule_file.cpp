@@ -1,0 +1,80 @@
+#include "display/schedule_file.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace tablo::display {
+
+namespace {
+
+constexpr std::int64_t kMinutesPerDay = 24 * 60;
+
+// A decimal number after optional blanks, as the file's columns hold it.
+std::optional<int> to_integer(std::string_view text) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
+  return first - 1 < line.size() ? line.substr(first - 1, count) : std::string_view();
+}
+
+// The time in the columns plus the correction; the error is set when the columns hold no time.
+std::optional<controls::TimeOfDay> shifted(std::string_view hours_text,
+                                           std::string_view minutes_text, int correction,
+                                           std::string& error) {
+  const auto hours = to_integer(hours_text);
+  const auto minutes = to_integer(minutes_text);
+  if (!hours || !minutes) {
+    error = "'" + std::string(hours ? minutes_text : hours_text) + "' is not a valid integer value";
+    return std::nullopt;
+  }
+  if (*hours < 0 || *hours > 23 || *minutes < 0 || *minutes > 59) {
+    error =
+        "'" + std::string(hours_text) + ":" + std::string(minutes_text) + "' is not a valid time";
+    return std::nullopt;
+  }
+  // Wide enough for any correction; the spin edits keep it within a day.
+  const std::int64_t total = *hours * 60 + *minutes + static_cast<std::int64_t>(correction);
+  const auto of_day = static_cast<int>((total % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay);
+  return controls::TimeOfDay{of_day / 60, of_day % 60, 0};
+}
+
+}  // namespace
+
+ScheduleReading Read_Schedule(std::string_view text, std::string_view today, int first_correction,
+                              int second_correction) {
+  ScheduleReading reading;
+  bool first_line = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (first_line) {
+      first_line = false;
+      continue;
+    }
+    const auto first =
+        shifted(columns(line, 7, 2), columns(line, 10, 2), first_correction, reading.error);
+    if (!first)
+      return reading;
+    const auto second =
+        shifted(columns(line, 16, 2), columns(line, 19, 2), second_correction, reading.error);
+    if (!second)
+      return reading;
+    if (columns(line, 1, 5) == today) {
+      reading.today = ScheduleTimes{*first, *second};
+      return reading;
+    }
+  }
+  return reading;
+}
+
+}  // namespace tablo::display
