@@ -67,10 +67,19 @@ std::optional<int> parse_profile_integer(std::string_view text) {
 }
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
-  const auto contents = read_whole_file(path_);
-  if (!contents)
-    return;
-  std::string_view rest = *contents;
+  if (const auto contents = read_whole_file(path_))
+    parse_text(*contents);
+}
+
+IniFile IniFile::from_text(std::filesystem::path path, std::string_view text) {
+  IniFile file;
+  file.path_ = std::move(path);
+  file.parse_text(text);
+  return file;
+}
+
+void IniFile::parse_text(std::string_view text) {
+  std::string_view rest = text;
   while (!rest.empty()) {
     const auto end = rest.find('\n');
     std::string_view line = rest.substr(0, end);

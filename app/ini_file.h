@@ -20,6 +20,8 @@ class IniFile {
 
   // Reads the file; a missing file is an empty one. Throws FileError when it cannot be read.
   explicit IniFile(std::filesystem::path path);
+  // The file at `path` as if it held `text`; nothing is read.
+  static IniFile from_text(std::filesystem::path path, std::string_view text);
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -51,6 +53,8 @@ class IniFile {
     std::optional<std::string> key;      // a key line: its name
   };
 
+  IniFile() = default;
+  void parse_text(std::string_view text);
   static Line parse(std::string text);
   // Index of the section header, or npos.
   std::size_t find_section(std::string_view section) const;

@@ -63,6 +63,18 @@ TEST_F(IniFileTest, ValuesReadAsTheProfileFunctionsReadThem) {
   EXPECT_EQ(ini.read_string("Tablo", "Attempts", "none"), "none");  // keys belong to their section
 }
 
+TEST_F(IniFileTest, TextReadsAsTheSameFileWouldAndSavesToItsPath) {
+  const std::string contents = "[Settings]\r\nAttempts=0x10\r\n[Tablo]\nName_1=PREMIUM\n";
+  const IniFile from_text = IniFile::from_text(file(), contents);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  EXPECT_EQ(from_text.text(), with(contents).text());
+  EXPECT_EQ(from_text.read_integer("Settings", "Attempts", 0), 16);
+  EXPECT_EQ(from_text.read_string("Tablo", "Name_1", ""), "PREMIUM");
+  std::filesystem::remove(file());
+  from_text.update_file();
+  EXPECT_EQ(read_file(file()), "[Settings]\r\nAttempts=0x10\r\n[Tablo]\r\nName_1=PREMIUM\r\n");
+}
+
 TEST_F(IniFileTest, ALongValueIsCutTo2047Characters) {
   IniFile ini = with("[Tablo]\r\nName_1=" + std::string(5000, 'N') + "\r\n");
   EXPECT_EQ(ini.read_string("Tablo", "Name_1", "").size(), 2047u);
