@@ -14,6 +14,7 @@ bool is_digit(char c) {
 
 void Format_Value(std::string& work, int& caret, std::string_view previous, char last_key,
                   int digits) {
+  caret = std::clamp(caret, 0, static_cast<int>(work.size()));
   const auto erase_at = [&](std::size_t position) {
     work.erase(position, 1);
     caret = std::max(caret - 1, 0);
@@ -48,8 +49,11 @@ void Format_Value(std::string& work, int& caret, std::string_view previous, char
     }
   }
 
-  const std::size_t width =
-      static_cast<std::size_t>(std::clamp(digits, 1, kMaxDigits) + (point_accepted ? 1 : 0));
+  const int slot_digits = std::clamp(digits, 1, kMaxDigits);
+  // A point behind more digits than the slot holds is cut off with them: it widens nothing.
+  if (point_accepted && work.find('.') > static_cast<std::size_t>(slot_digits))
+    point_accepted = false;
+  const std::size_t width = static_cast<std::size_t>(slot_digits + (point_accepted ? 1 : 0));
   if (work.size() > width) {
     work.resize(width);
   } else {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace tablo::link {
 namespace {
 
@@ -35,6 +37,11 @@ TEST(FormatValueTest, TypedAndPastedTextBecomesAValidSlotText) {
       {"typing at the end of a full slot is dropped", "1.2345", 6, "1.234", '5', 3, "1.23", 4},
       {"the caret cannot fall below zero", "..", 0, "", '.', 2, "00", 0},
       {"one digit", "7", 1, "0", '7', 1, "7", 1},
+      {"a point behind too many digits goes with them", "1234.5", 6, "123", 'v', 3, "123", 3},
+      {"a point right after a full slot may stand", "123.4", 5, "123", 'v', 3, "123.", 4},
+      {"a caret before the text", "12", -5, "1", '2', 3, "120", 0},
+      {"the smallest caret", "a1", INT_MIN, "1", 'a', 3, "100", 0},
+      {"a caret past the text", "1a", 99, "1", 'a', 3, "100", 1},
   };
   for (const auto& c : cases) {
     std::string work = c.work;
@@ -51,6 +58,7 @@ TEST(FormatValueTest, FileLinesAreNormalisedWithoutAnyTypingBehindThem) {
   EXPECT_EQ(Format_Value("0.000", 3), "0.00");
   EXPECT_EQ(Format_Value("88888.", 5), "88888");
   EXPECT_EQ(Format_Value("1.2.3", 3), "1.23");  // no point moving without a typed "."
+  EXPECT_EQ(Format_Value("88888.5", 4), "8888");
 }
 
 }  // namespace
