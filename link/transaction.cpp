@@ -21,6 +21,13 @@ CommandLink::CommandLink(SerialPorts& ports, PortHandle& port_handle, const Link
       services_(services) {}
 
 void CommandLink::Run_Command() {
+  if (running_)
+    return;
+  running_ = true;
+  struct Done {
+    bool& running;
+    ~Done() { running = false; }
+  } done{running_};
   controls_.event_timer.set_enabled(false);
   controls_.auto_load_timer.set_enabled(false);
 
@@ -40,9 +47,13 @@ void CommandLink::Run_Command() {
     controls_.progress.set_position(0);
     controls_.settings_status.set_panel_text(0, Command_Text);
     controls_.auto_status.set_panel_text(0, Command_Text);
+    if (abandoned_) {
+      Outcome.TimedOut = true;
+      break;
+    }
     Write_Command();
     Receive_Reply();
-  } while ((Outcome.TimedOut || Outcome.DataError) && remaining != 0);
+  } while ((Outcome.TimedOut || Outcome.DataError) && remaining != 0 && !abandoned_);
 
   if (controls_.auto_load_switch.checked())
     controls_.auto_load_timer.set_enabled(true);
@@ -73,6 +84,11 @@ void CommandLink::Receive_Reply() {
       if (auto byte = ports_.read_byte(port_handle_))
         take_byte(*byte);
     }
+    // Bytes already received are taken first: a reply may have come just before a hang-up.
+    if (!Outcome.any() && (abandoned_ || line_gone())) {
+      end_unanswered();
+      break;
+    }
     // Once the reply is complete nothing is worth sleeping for.
     if (Outcome.any()) {
       services_.process_events();
@@ -80,6 +96,15 @@ void CommandLink::Receive_Reply() {
       input_may_wait = wait_for_input();
     }
   } while (!Outcome.any());
+}
+
+bool CommandLink::line_gone() const {
+  return ports_.input_watch(port_handle_).gone;
+}
+
+void CommandLink::end_unanswered() {
+  controls_.timeout_timer.set_enabled(false);
+  Outcome.TimedOut = true;
 }
 
 void CommandLink::take_byte(std::uint8_t byte) {

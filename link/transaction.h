@@ -59,11 +59,18 @@ class CommandLink {
   // The line being received; the reader of unsolicited lines shares it.
   LineAssembler Line;
 
+  // One transaction of Command_Text. A call while one runs (from a message pumped by its wait)
+  // does nothing at all: two commands must never share the line.
   void Run_Command();
   void Receive_Reply();
   void Write_Command();
   // The handler of the 10 ms timer.
   void Timeout_Tick();
+
+  bool running() const { return running_; }
+  // The program is ending: the running attempt ends as unanswered, without retries, and every
+  // later transaction ends so at once, writing nothing.
+  void Abandon() { abandoned_ = true; }
 
  private:
   void take_byte(std::uint8_t byte);
@@ -76,9 +83,16 @@ class CommandLink {
   const LinkSettings& settings_;
   TransactionControls controls_;
   controls::Services& services_;
+  // The port is gone (hung up, or not open): nothing can answer, so the attempt ends unanswered
+  // now instead of after its time-out.
+  bool line_gone() const;
+  void end_unanswered();
+
   int attempt_timeout_ms_ = 0;
   int elapsed_ms_ = 0;
   bool modem_marker_ = false;
+  bool running_ = false;
+  bool abandoned_ = false;
 };
 
 }  // namespace tablo::link

@@ -112,16 +112,16 @@ TEST_F(LinkOverPtyTest, AnEchoingTabloOverARealLine) {
             (std::vector<std::string>{"WHO=;299;", "Roror Eviro virtual tablo"}));
 }
 
-TEST_F(LinkOverPtyTest, AnAdapterUnpluggedDuringATransactionTimesOutAndCannotBeOpenedAgain) {
+TEST_F(LinkOverPtyTest, AnAdapterUnpluggedDuringATransactionEndsItAtOnceAndCannotBeOpenedAgain) {
   start_tablo({"--delay", "3000"});
+  rig.settings.attempts = 3;
   services.on_process_events = [this] {
     if (sim->pid() != 0 && services.clock().now() >= 100ms)
       sim->kill();
   };
-  const auto before = services.clock().now();
   EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::TimedOut));
-  EXPECT_EQ(rig.ticks, 101);
-  EXPECT_GE(services.clock().now() - before, 1000ms);  // ended by its time-out, not at once
+  // Unanswered at once, for every attempt: none waits out its 1000 ms.
+  EXPECT_LT(rig.ticks, 101);
 
   Close_Port(ports, rig.handle);
   EXPECT_EQ(rig.handle, kNoPort);

@@ -246,23 +246,57 @@ TEST_F(TransactionTest, GarbageNeverFormsALine) {
   EXPECT_TRUE(protocol_log.lines().empty());
 }
 
-TEST_F(TransactionTest, APortThatFailedToOpenTimesOutQuietly) {
+TEST_F(TransactionTest, APortThatFailedToOpenEndsEveryAttemptUnansweredAtOnce) {
   Close_Port(ports, handle);
   handle = kFailedPort;
   settings.attempts = 2;
   EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
   EXPECT_TRUE(tablo.received_lines().empty());
-  EXPECT_EQ(ticks, 2 * 101);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_FALSE(timeout_timer.enabled());
 }
 
-TEST_F(TransactionTest, AnAdapterUnpluggedDuringTheWaitEndsTheAttemptByItsTimeOut) {
+TEST_F(TransactionTest, AnAdapterUnpluggedDuringTheWaitEndsTheAttemptAndTheRestAtOnce) {
   tablo.behaviour().delay = 300ms;
+  settings.attempts = 3;
   services.on_process_events = [this] {
     if (services.clock().now() >= 100ms)
       ports.unplug("COM3");
   };
   EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
-  EXPECT_EQ(ticks, 101);
+  // Nothing can answer a line that is gone: no attempt waits out its time-out.
+  EXPECT_LE(services.clock().now(), 120ms);
+  EXPECT_EQ(tablo.received_lines().size(), 1u);
+}
+
+TEST_F(TransactionTest, NoTransactionStartsInsideAnother) {
+  tablo.behaviour().delay = 50ms;
+  bool tried = false;
+  services.on_process_events = [this, &tried] {
+    if (tried || !link.running())
+      return;
+    tried = true;
+    const std::string outer = link.Command_Text;
+    link.Command_Text = "READ=";
+    link.Run_Command();
+    link.Command_Text = outer;
+  };
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::Identified));
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(tablo.received_lines(), (std::vector<std::string>{"WHO=;299;"}));
+}
+
+TEST_F(TransactionTest, AnAbandonedLinkEndsTheRunningAttemptAndWritesNothingMore) {
+  tablo.behaviour().silent = true;
+  settings.attempts = 3;
+  services.on_process_events = [this] {
+    if (services.clock().now() >= 100ms)
+      link.Abandon();
+  };
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_LE(services.clock().now(), 120ms);
+  EXPECT_EQ(run("READ="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(tablo.received_lines(), (std::vector<std::string>{"WHO=;299;"}));
 }
 
 }  // namespace

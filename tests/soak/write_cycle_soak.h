@@ -87,6 +87,7 @@ class WriteCycleSoak {
 
       // Only the program's own state may stay behind from cycle to cycle.
       tablo.forget_received_lines();
+      rig.ports.forget_history();
       rig.services.modal_windows.clear();
       rig.services.error_boxes.clear();
       rig.services.standard_errors.clear();

@@ -48,6 +48,7 @@ void FakePorts::close(link::PortHandle handle) {
   if (!port->unplugged)
     drop_due_bytes(*port);
   port->handle.reset();
+  port->hung_up = false;
   open_handles_.erase(handle);
 }
 
@@ -70,6 +71,9 @@ bool FakePorts::write_byte(link::PortHandle handle, std::uint8_t byte) {
   const char c = static_cast<char>(byte);
   port->written.push_back(c);
   port->device->receive(std::string_view(&c, 1), clock_.now());
+  // The adapter went away and came back: this opening is dead, the name opens afresh.
+  if (port->device->take_hang_up())
+    port->hung_up = true;
   return true;
 }
 
@@ -96,11 +100,19 @@ std::optional<std::uint8_t> FakePorts::read_byte(link::PortHandle handle) {
 }
 
 link::InputWatch FakePorts::input_watch(link::PortHandle handle) const {
-  if (!offer_descriptors_)
-    return {};
+  // A dead port is known to be dead, as the POSIX ports know a hung-up line.
   if (open_port(handle) == nullptr)
     return {.descriptor = -1, .gone = true};
+  if (!offer_descriptors_)
+    return {};
   return {.descriptor = static_cast<int>(handle), .gone = false};
+}
+
+void FakePorts::forget_history() {
+  log_.clear();
+  openings_.clear();
+  for (auto& [name, port] : ports_)
+    port.written.clear();
 }
 
 std::optional<controls::testing::VirtualClock::duration> FakePorts::input_due(
@@ -133,7 +145,7 @@ FakePorts::Port* FakePorts::any_port(link::PortHandle handle) {
 
 FakePorts::Port* FakePorts::open_port(link::PortHandle handle) {
   Port* port = any_port(handle);
-  if (port == nullptr || port->unplugged)
+  if (port == nullptr || port->unplugged || port->hung_up)
     return nullptr;
   return port;
 }
@@ -143,7 +155,7 @@ const FakePorts::Port* FakePorts::open_port(link::PortHandle handle) const {
   if (found == open_handles_.end())
     return nullptr;
   const Port& port = ports_.find(found->second)->second;
-  return port.unplugged ? nullptr : &port;
+  return port.unplugged || port.hung_up ? nullptr : &port;
 }
 
 void FakePorts::drop_due_bytes(Port& port) {

@@ -57,6 +57,8 @@ class FakePorts : public link::SerialPorts {
 
   // Every call except reads, in order: "open COM5", "close", "purge_tx", "purge_rx", "write".
   const std::vector<std::string>& log() const { return log_; }
+  // Drops the records below, for runs long enough to fill memory with them.
+  void forget_history();
   // Every successful open, in order.
   const std::vector<Opening>& openings() const { return openings_; }
   // Every byte the device behind the name was given, over all opens.
@@ -70,6 +72,7 @@ class FakePorts : public link::SerialPorts {
     sim::TabloDevice* device = nullptr;
     bool held = false;
     bool unplugged = false;
+    bool hung_up = false;  // the device hung up this opening
     std::optional<link::PortHandle> handle;
     std::string written;
   };

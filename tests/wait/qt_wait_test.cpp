@@ -220,12 +220,22 @@ TEST_P(QtTimeOutTest, TheTimeOutCountsItsTicksWhileTheWaitSleeps) {
   EXPECT_LE(ports.empty_reads, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(, QtTimeOutTest,
-                         ::testing::Values(Silence{"SilentTablo", {"--silent"}, false},
-                                           Silence{"AdapterUnplugged", {"--delay", "3000"}, true}),
-                         [](const ::testing::TestParamInfo<Silence>& info) {
-                           return std::string(info.param.name);
-                         });
+TEST_F(QtLinkTest, AnAdapterUnpluggedDuringTheWaitEndsItWithoutWaitingOutTheTimeOut) {
+  start_tablo({"--delay", "3000"});
+  QTimer::singleShot(100, [this] { sim->kill(); });
+  rig.settings.timeout_ms = 1000;
+  rig.settings.attempts = 3;
+  EXPECT_EQ(rig.run("WHO="), rig.only(&link::ReplyOutcome::TimedOut));
+  // The hang-up ends the attempt, and the others fail as fast: far fewer than 101 ticks.
+  EXPECT_LT(rig.ticks, 50);
+  EXPECT_LE(ports.empty_reads, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , QtTimeOutTest,
+    ::testing::Values(Silence{"SilentTablo", {"--silent"}, false},
+                      Silence{"AdapterSilentForLong", {"--delay", "3000"}, false}),
+    [](const ::testing::TestParamInfo<Silence>& info) { return std::string(info.param.name); });
 
 TEST_F(QtLinkTest, TimersTickAndClicksWorkWhileAReplyIsAwaited) {
   start_tablo({"--delay", "300"});

@@ -100,7 +100,13 @@ TEST_P(SleepingReaderTest, SeesWhatAPollingReaderSeesAndNeverReadsInVain) {
   }
   // Every read finds a byte, and a gone port is not read at all.
   EXPECT_EQ(static_cast<std::size_t>(sleeping.reads), sleeping.bytes_logged);
-  EXPECT_GT(polling.reads, sleeping.reads);
+  if (scenario.unplugged) {
+    // Nothing can answer a gone line: no attempt waits for its time-out.
+    EXPECT_EQ(polling.ticks, 0);
+    EXPECT_EQ(polling.reads, 0);
+  } else {
+    EXPECT_GT(polling.reads, sleeping.reads);
+  }
 }
 
 sim::Behaviour silent() {
