@@ -250,6 +250,10 @@ void TForm1::FormClose() {
   if (!failure.empty())
     services_.standard_error(failure);
   Closing = true;
+  // The window may close in the middle of an exchange, whose waits pump messages: the exchange
+  // ends unanswered and shows no more windows, so the program ends at once.
+  program_.Link.Abandon();
+  services_.request_quit();
 }
 
 void TForm1::Timer5Timer() {

@@ -72,6 +72,14 @@ class Services {
   // toolkit does for an event handler.
   void run_guarded(const std::function<void()>& action);
 
+  // The program is ending: modal windows and boxes that are up end, and later ones are not shown,
+  // so that nothing keeps the program from ending. Their texts still reach standard error.
+  virtual void request_quit() { quit_requested_ = true; }
+  bool quit_requested() const { return quit_requested_; }
+
+ private:
+  bool quit_requested_ = false;
+
  protected:
   friend class Timer;
   virtual void timer_added(Timer& timer) = 0;

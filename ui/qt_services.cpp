@@ -11,7 +11,9 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "ui/window_binding.h"
 
@@ -99,6 +101,8 @@ std::chrono::system_clock::time_point QtServices::now() const {
 }
 
 void QtServices::show_modal(controls::Window& window) {
+  if (quit_requested())
+    return;
   std::optional<WindowBinding> own_binding;
   WindowBinding* binding = binding_for(window);
   if (binding == nullptr)
@@ -136,11 +140,19 @@ void QtServices::show_modal(controls::Window& window) {
 }
 
 void QtServices::error_box(std::string_view text) {
-  error_box_(application_title_, from_utf8(text));
+  if (quit_requested())
+    std::fprintf(stderr, "%s\n", std::string(text).c_str());
+  else
+    error_box_(application_title_, from_utf8(text));
 }
 
 void QtServices::standard_error(std::string_view text) {
-  error_box_(application_title_, from_utf8(text));
+  error_box(text);
+}
+
+void QtServices::request_quit() {
+  Services::request_quit();
+  QCoreApplication::exit(0);
 }
 
 void QtServices::beep() {

@@ -40,6 +40,8 @@ class QtServices : public controls::Services {
   void standard_error(std::string_view text) override;
   void beep() override;
   void open_in_viewer(const std::filesystem::path& file) override;
+  // Also ends every event loop that runs, the modal ones and the main one.
+  void request_quit() override;
 
   const QString& application_title() const { return application_title_; }
   // Tests put a recorder here instead of the modal QMessageBox.

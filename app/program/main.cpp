@@ -103,15 +103,17 @@ int main(int argc, char** argv) {
   }
 
   tablo::app::TForm1& main_window = program.Form1;
-  const int closed = main_window.add_observer([&main_window] {
+  const int closed = main_window.add_observer([&main_window, &services] {
     if (!main_window.visible())
-      QCoreApplication::quit();
+      services.request_quit();
   });
   // A stop request takes the path of the close box, so the configuration is saved on the way.
   QWidget* const main_widget = bindings.front().widget_for(main_window);
-  const StopSignals stop_signals([&main_window, main_widget] {
+  const StopSignals stop_signals([&main_window, main_widget, &services] {
     if (main_window.visible())
       main_widget->close();
+    else
+      services.request_quit();
   });
   // Every outcome the status bar shows also goes to standard error, where a terminal or the
   // desktop session's journal keeps it after the text on screen has changed.

@@ -51,6 +51,9 @@ std::chrono::system_clock::time_point VirtualServices::now() const {
 }
 
 void VirtualServices::show_modal(Window& window) {
+  // As the real services: an ending program shows nothing more.
+  if (quit_requested())
+    return;
   modal_windows.push_back(window.caption());
   window.show();
   if (on_modal) {

@@ -458,5 +458,83 @@ TEST_F(ProgramBinary, TheOperatorReadsTheTabloTypesAPriceAndWritesItWithTheRealB
   EXPECT_EQ(log.find("No transport device"), std::string::npos) << log;
 }
 
+// A stop request in the middle of the operator's work: whatever waits (a notice, a tablo that
+// does not answer), the program saves, lets go of the port and ends.
+struct StopCase {
+  const char* name;
+  std::vector<std::string> tablo_options;
+  const char* settings;  // the configuration file laid down first
+  bool read_first;       // writing is offered only after a read
+  Spot press;            // the button the operator presses then
+  const char* status;    // shown once the program is waiting
+  int signal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StopWhileWaiting : public ProgramBinary, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopWhileWaiting, EndsTheProgramAfterItsSaves) {
+  const StopCase& c = GetParam();
+  write_file(ini, c.settings);
+  SimProcess board([&c, this] {
+    std::vector<std::string> options = c.tablo_options;
+    options.insert(options.end(), {"--link", (dir.ports() / "COM3").string()});
+    return options;
+  }());
+  start();
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_up());
+  const std::optional<Placement> window = main_window_placement();
+  ASSERT_TRUE(window);
+  const auto shown = [this](const std::string& status) {
+    return read_file(output).find("tablo-uploader: " + status + "\n") != std::string::npos;
+  };
+  if (c.read_first) {
+    ASSERT_NO_FATAL_FAILURE(click(*window, kReadButton));
+    ASSERT_TRUE(wait_until([&] { return shown("Reading Ok"); }, kStartWait)) << read_file(output);
+  }
+  ASSERT_NO_FATAL_FAILURE(click(*window, c.press));
+  ASSERT_TRUE(wait_until([&] { return shown(c.status); }, kStartWait)) << read_file(output);
+  std::this_thread::sleep_for(kSettleTime);
+
+  // A transaction of ten attempts of ten seconds, or a notice waiting for "Ok", would outlast
+  // the wait for the end by far.
+  ASSERT_NO_FATAL_FAILURE(stop_with(c.signal));
+  EXPECT_TRUE(can_lock(board.slave_path())) << "the port is still held";
+  // Every section saved, whichever step of the exchange wrote which last.
+  std::vector<std::string> names;
+  for (const Section& section : sections_of(read_file(ini)))
+    names.push_back(section.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Controller", "Settings", "Tablo"})) << read_file(ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StopWhileWaiting,
+    ::testing::Values(StopCase{"DataErrorNoticeUp",
+                               {"--reply", "READ=:ERROR"},
+                               "[Settings]\r\nTimeout_for_command=500\r\n",
+                               false,
+                               kReadButton,
+                               "Data error",
+                               SIGTERM},
+                      StopCase{"ConnectionErrorNoticeUp",
+                               {"--reply", "SEND=:"},
+                               "[Settings]\r\nTimeout_for_command=500\r\n",
+                               true,
+                               kWriteButton,
+                               "Connection error",
+                               SIGTERM},
+                      StopCase{"TabloNotAnswering",
+                               {"--reply", "READ=:"},
+                               "[Settings]\r\nAttempts=10\r\nTimeout_for_command=10000\r\n",
+                               false,
+                               kReadButton,
+                               "Reading",
+                               SIGINT}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tablo::testing
