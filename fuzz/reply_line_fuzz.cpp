@@ -1,7 +1,9 @@
 // Bytes from the serial port into lines, and lines into the outcome of one transaction.
 //
 // Input: three bytes of settings, then the bytes the port delivers.
-//   byte 0: bits 0-1 the command (WHO=, READ=, SEND=, SETS=), bit 2 checksums off, bit 3 auto-load
+//   byte 0: bits 0-1 the command (WHO=, READ=, SEND=, SETS=), bit 2 checksums off, bit 3 auto-load,
+//           bit 4 the reader sleeps until a byte is due (as on a real port) instead of polling,
+//           bit 5 the line hangs up once its bytes are out
 //   byte 1: bits 0-1 the attempts (0 stands for the smallest), bits 2-5 the time-out in 10 ms
 //           steps (0 stands for the smallest)
 //   byte 2: bits 0-6 the time between two bytes in 50 us steps; bit 7 an endless line first (the
@@ -41,8 +43,20 @@ const std::array<const char*, 4> kCommands = {
 // one `pace` later. Time is virtual and moves only on reads, as the real port's short wait does.
 class ReplayPorts : public link::SerialPorts {
  public:
-  ReplayPorts(VirtualClock& clock, std::string bytes, VirtualClock::duration pace)
-      : clock_(clock), bytes_(std::move(bytes)), pace_(pace) {}
+  struct Line {
+    bool offers_descriptor = false;
+    bool hangs_up_when_done = false;
+  };
+
+  ReplayPorts(VirtualClock& clock, std::string bytes, VirtualClock::duration pace, Line line)
+      : clock_(clock), bytes_(std::move(bytes)), pace_(pace), line_(line) {}
+
+  // When the next byte is due; nothing once every byte is out.
+  std::optional<VirtualClock::duration> next_due() const {
+    if (!origin_ || done())
+      return std::nullopt;
+    return due(next_);
+  }
 
   link::PortHandle open(std::string_view, std::uint32_t, link::Parity) override { return kHandle; }
   void close(link::PortHandle) override {}
@@ -58,7 +72,7 @@ class ReplayPorts : public link::SerialPorts {
     return true;
   }
   std::optional<std::uint8_t> read_byte(link::PortHandle) override {
-    if (origin_ && next_ == bytes_.size()) {
+    if (done()) {
       // Nothing more can come: skip to the time-out timer's next tick, which is all that can
       // happen, instead of waiting in 1 ms steps.
       clock_.advance(kTimerStep);
@@ -73,7 +87,18 @@ class ReplayPorts : public link::SerialPorts {
     return std::nullopt;
   }
 
+  link::InputWatch input_watch(link::PortHandle) const override {
+    if (line_.hangs_up_when_done && done())
+      return {.descriptor = -1, .gone = true};
+    if (line_.offers_descriptor)
+      return {.descriptor = kDescriptor, .gone = false};
+    return {};
+  }
+
+  static constexpr int kDescriptor = 7;
+
  private:
+  bool done() const { return origin_ && next_ == bytes_.size(); }
   VirtualClock::duration due(std::size_t index) const {
     return *origin_ + pace_ * static_cast<long long>(index);
   }
@@ -81,6 +106,7 @@ class ReplayPorts : public link::SerialPorts {
   VirtualClock& clock_;
   std::string bytes_;
   VirtualClock::duration pace_;
+  Line line_;
   std::optional<VirtualClock::duration> origin_;
   std::size_t next_ = 0;
 };
@@ -151,7 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check_lines(bytes);
 
   controls::testing::VirtualServices services;
-  fuzz::ReplayPorts ports(services.clock(), bytes, (pacing & 0x7f) * std::chrono::microseconds(50));
+  const fuzz::ReplayPorts::Line line{.offers_descriptor = (command & 0x10) != 0,
+                                     .hangs_up_when_done = (command & 0x20) != 0};
+  fuzz::ReplayPorts ports(services.clock(), bytes, (pacing & 0x7f) * std::chrono::microseconds(50),
+                          line);
+  services.input_due = [&ports](int descriptor) {
+    FUZZ_CHECK(descriptor == fuzz::ReplayPorts::kDescriptor);
+    return ports.next_due();
+  };
   fuzz::Rig rig(ports, services);
   rig.checksums.set_checked((command & 4) == 0);
   rig.auto_load.set_checked((command & 8) != 0);

@@ -45,6 +45,8 @@ def replaced(field: int, text: str) -> bytes:
 def reply_line_seeds():
     who, read, send, sets = 0, 1, 2, 3
     no_checksum = 4
+    sleeping = 0x10
+    hangs_up = 0x20
 
     def timing(attempts=1, timeout_steps=10):
         return attempts | (timeout_steps << 2)
@@ -73,6 +75,12 @@ def reply_line_seeds():
         "endless_line": seed(who, b"X", pace=0x80),
         "silent": seed(who, b"", attempts=0, timeout_steps=0),
         "send_echo": seed(send, framed(send_command) + b"\r\nOK\r\n", pace=2),
+        "sleeping_read_reply": seed(read | sleeping,
+                                    with_checksum(read_body(STANDARD_FIELDS)) + b"\r\n", pace=4),
+        "sleeping_silent": seed(who | sleeping, b"", attempts=2, timeout_steps=3),
+        "reply_then_hang_up": seed(send | hangs_up, b"OK\r\n"),
+        "hang_up_mid_line": seed(who | hangs_up, b"Roror Ev", attempts=3, pace=10),
+        "sleeping_hang_up": seed(read | sleeping | hangs_up, b"ERROR\r\n", attempts=2, pace=5),
     }
 
 
