@@ -83,7 +83,8 @@ void TForm1::Send_Controller_Setting() {
   link::CommandLink& link = program_.Link;
   program_.Form2.Button2Click();
   if (!Transport_Present) {
-    services_.error_box("Please check transport device");
+    services_.error_box_with_detail("Please check transport device",
+                                    program_.Form2.Transport_Failure_Detail());
     return;
   }
   link.Run_Command();

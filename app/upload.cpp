@@ -30,7 +30,8 @@ void TForm1::Send_Data() {
   if (!Transport_Present) {
     StatusBar1.set_panel_text(0, "No transport device");
     services_.beep();
-    services_.error_box("Please check transport device");
+    services_.error_box_with_detail("Please check transport device",
+                                    dialog.Transport_Failure_Detail());
     return;
   }
   StatusBar1.set_panel_text(0, "Sending");

@@ -62,8 +62,15 @@ class Services {
   virtual void show_modal(Window& window) = 0;
   // A message box of the error type with one OK button.
   virtual void error_box(std::string_view text) = 0;
+  // The same with a line that says why, or what to do; the base puts it below the text.
+  virtual void error_box_with_detail(std::string_view text, std::string_view detail) {
+    error_box(detail.empty() ? std::string(text)
+                             : std::string(text) + "\n\n" + std::string(detail));
+  }
   // The program's standard error box, for failures that stop an operation (file errors).
   virtual void standard_error(std::string_view text) = 0;
+  // A line for whoever watches the program from outside (standard error on a desktop).
+  virtual void diagnostic(std::string_view /*line*/) {}
   virtual void beep() = 0;
   // Opens the file in the desktop's text viewer and returns without waiting for it.
   virtual void open_in_viewer(const std::filesystem::path& file) = 0;

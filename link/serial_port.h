@@ -48,6 +48,25 @@ struct InputWatch {
   bool gone = false;
 };
 
+// Why a port could not be opened, in the words an operator can act on.
+enum class OpenFailureReason {
+  NoDevice = 0,          // nothing by that name, or the device is not there
+  PermissionDenied = 1,  // the user may not use the device
+  InUse = 2,             // another program holds it
+  NotSerial = 3,         // the name leads to something that is not a serial line
+  Other = 4,
+};
+
+struct OpenFailure {
+  std::string name;    // as asked for, such as "COM3"
+  std::string device;  // what the name led to; empty when it led to nothing
+  OpenFailureReason reason = OpenFailureReason::Other;
+  std::string system_message;  // the system's own words, for Other
+};
+
+// "COM3 (/dev/ttyUSB0): permission denied; add the user to the dialout group, then log in again"
+std::string Describe_Open_Failure(const OpenFailure& failure);
+
 // The operations of the serial line that the transaction and the event reader need.
 // One implementation per platform (posix/), one in-process fake for tests.
 class SerialPorts {
@@ -70,6 +89,8 @@ class SerialPorts {
   virtual std::optional<std::uint8_t> read_byte(PortHandle handle) = 0;
   // Returns at once. A port without anything to sleep on gives the default.
   virtual InputWatch input_watch(PortHandle) const { return {}; }
+  // Why the last open failed; nothing after one that succeeded, or from ports that cannot tell.
+  virtual std::optional<OpenFailure> last_open_failure() const { return std::nullopt; }
 };
 
 // Opens the named port with the line settings given as text. A baud text that is not a decimal

@@ -1,6 +1,8 @@
 #include "settings/settings_dialog.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "app/atomic_file.h"
 #include "app/program.h"
@@ -216,6 +218,35 @@ void TForm2::ComboBox1Change() {
                                      main.Link_Settings.baud, main.Link_Settings.parity);
   ComboBox1.set_color(main.Port_Handle == link::kFailedPort ? controls::kColorRed
                                                             : controls::kColorWindow);
+  if (main.Port_Handle == link::kFailedPort && !main.Link_Settings.port_name.empty())
+    note_open_failure();
+}
+
+void TForm2::note_open_failure() {
+  const std::optional<link::OpenFailure> failure = program_.ports.last_open_failure();
+  if (!failure)
+    return;
+  const std::string text = link::Describe_Open_Failure(*failure);
+  if (std::find(Open_Failures.begin(), Open_Failures.end(), text) != Open_Failures.end())
+    return;
+  Open_Failures.push_back(text);
+  Memo3.add_line(text);
+  services_.diagnostic(text);
+}
+
+std::string TForm2::Transport_Failure_Detail() const {
+  std::string detail;
+  for (const std::string& failure : Open_Failures)
+    detail += (detail.empty() ? "" : "\n") + failure;
+  if (!detail.empty())
+    return detail;
+  if (!unanswered_ports_.empty()) {
+    for (const std::string& port : unanswered_ports_)
+      detail += (detail.empty() ? "" : ", ") + port;
+    return "No tablo answered on " + detail + ".";
+  }
+  return "No serial port was found: plug in the adapter, or name the port in " +
+         program_.Form1.Program_Dir + "ports/.";
 }
 
 void TForm2::ComboBox11Change() {
@@ -249,6 +280,8 @@ void TForm2::Button2Click() {
   main.Port_Search_Active = true;
   std::string candidate = main.Link_Settings.port_name;
   ComboBox1.clear_items();
+  Open_Failures.clear();
+  unanswered_ports_.clear();
 
   for (int n = kFirstProbedPort; n <= kLastProbedPort && !main.Transport_Present; ++n) {
     const std::string name = "COM" + std::to_string(n);
@@ -257,8 +290,13 @@ void TForm2::Button2Click() {
       link::Close_Port(program_.ports, main.Port_Handle);
     main.Port_Handle =
         link::Open_Port(program_.ports, name, main.Link_Settings.baud, main.Link_Settings.parity);
-    if (main.Port_Handle == link::kFailedPort)
+    if (main.Port_Handle == link::kFailedPort) {
+      // Names past the adapters present lead nowhere; only a device that would not open is news.
+      const std::optional<link::OpenFailure> failure = program_.ports.last_open_failure();
+      if (failure && !failure->device.empty())
+        note_open_failure();
       continue;
+    }
     main.StatusBar1.set_panel_text(1, name);
     services_.process_events();
     ComboBox1.add_item(name);
@@ -268,6 +306,8 @@ void TForm2::Button2Click() {
     if (link.Outcome.Identified) {
       main.Transport_Present = true;
       candidate = name;
+    } else {
+      unanswered_ports_.push_back(name);
     }
   }
 

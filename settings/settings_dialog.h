@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "controls/controls.h"
 #include "controls/services.h"
 
@@ -75,6 +78,10 @@ class TForm2 : public controls::Window {
   controls::StatusBar TntStatusBar1{this};
 
   int Previous_Digits = 0;
+  // Why ports could not be opened by the last discovery, and since by a port change.
+  std::vector<std::string> Open_Failures;
+  // What the operator reads below "Please check transport device".
+  std::string Transport_Failure_Detail() const;
 
   // ---- Handlers ----
   void FormShow();
@@ -102,9 +109,12 @@ class TForm2 : public controls::Window {
   void Send_Settings();
 
  private:
+  // After a failed open: the reason goes to the protocol log, out of the program, and to the list.
+  void note_open_failure();
   void lay_out_design();
   // The brightness and back-light choices for a tablo with or without its own timer.
   void arrange_choices(int brightness, int back_light);
+  std::vector<std::string> unanswered_ports_;  // opened by the last discovery, no tablo answered
 };
 
 }  // namespace tablo::settings

@@ -146,8 +146,23 @@ void QtServices::error_box(std::string_view text) {
     error_box_(application_title_, from_utf8(text));
 }
 
+void QtServices::error_box_with_detail(std::string_view text, std::string_view detail) {
+  if (detail.empty() || error_box_replaced_ || quit_requested()) {
+    Services::error_box_with_detail(text, detail);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, application_title_, from_utf8(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setInformativeText(from_utf8(detail));
+  box.exec();
+}
+
 void QtServices::standard_error(std::string_view text) {
   error_box(text);
+}
+
+void QtServices::diagnostic(std::string_view line) {
+  std::fprintf(stderr, "%s\n", std::string(line).c_str());
 }
 
 void QtServices::request_quit() {
@@ -166,6 +181,7 @@ void QtServices::open_in_viewer(const std::filesystem::path& file) {
 
 void QtServices::set_error_box(ErrorBox box) {
   error_box_ = std::move(box);
+  error_box_replaced_ = true;
 }
 
 WindowBinding* QtServices::binding_for(const controls::Window& window) const {

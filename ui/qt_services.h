@@ -37,7 +37,10 @@ class QtServices : public controls::Services {
   // Uses the window's binding, or binds it for as long as it is shown.
   void show_modal(controls::Window& window) override;
   void error_box(std::string_view text) override;
+  // The detail goes into the box as its informative text.
+  void error_box_with_detail(std::string_view text, std::string_view detail) override;
   void standard_error(std::string_view text) override;
+  void diagnostic(std::string_view line) override;
   void beep() override;
   void open_in_viewer(const std::filesystem::path& file) override;
   // Also ends every event loop that runs, the modal ones and the main one.
@@ -66,6 +69,7 @@ class QtServices : public controls::Services {
 
   QString application_title_;
   ErrorBox error_box_;
+  bool error_box_replaced_ = false;  // a test records the boxes: details go with their text
   std::map<const controls::Window*, WindowBinding*> bindings_;
   std::map<controls::Timer*, std::unique_ptr<QTimer>> timers_;
   // A timer removed while ticks run may be the one whose tick is on the stack; it is freed

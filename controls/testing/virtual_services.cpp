@@ -64,6 +64,16 @@ void VirtualServices::show_modal(Window& window) {
 
 void VirtualServices::error_box(std::string_view text) {
   error_boxes.emplace_back(text);
+  error_box_details.emplace_back();
+}
+
+void VirtualServices::error_box_with_detail(std::string_view text, std::string_view detail) {
+  error_boxes.emplace_back(text);
+  error_box_details.emplace_back(detail);
+}
+
+void VirtualServices::diagnostic(std::string_view line) {
+  diagnostics.emplace_back(line);
 }
 
 void VirtualServices::standard_error(std::string_view text) {

@@ -32,6 +32,9 @@ class VirtualServices : public Services {
   std::chrono::system_clock::time_point now() const override;
   void show_modal(Window& window) override;
   void error_box(std::string_view text) override;
+  // Records the text in error_boxes and the detail in error_box_details.
+  void error_box_with_detail(std::string_view text, std::string_view detail) override;
+  void diagnostic(std::string_view line) override;
   void standard_error(std::string_view text) override;
   void beep() override;
   void open_in_viewer(const std::filesystem::path& file) override;
@@ -42,6 +45,8 @@ class VirtualServices : public Services {
   // What the program showed, in order.
   std::vector<std::string> modal_windows;  // captions
   std::vector<std::string> error_boxes;
+  std::vector<std::string> error_box_details;  // one per error box; empty when it had none
+  std::vector<std::string> diagnostics;
   std::vector<std::string> standard_errors;
   std::vector<std::filesystem::path> viewer_files;
   int beeps = 0;

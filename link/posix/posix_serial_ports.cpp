@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -230,30 +231,55 @@ std::optional<std::filesystem::path> PosixSerialPorts::resolve(std::string_view 
 }
 
 PortHandle PosixSerialPorts::open(std::string_view name, std::uint32_t baud, Parity parity) {
+  last_open_failure_.reset();
   const std::optional<std::filesystem::path> path = resolve(name);
-  if (!path)
+  const auto failed = [&](OpenFailureReason reason, int error = 0) {
+    last_open_failure_ = OpenFailure{std::string(name), path ? path->string() : std::string(),
+                                     reason, error != 0 ? std::strerror(error) : ""};
     return kFailedPort;
+  };
+  if (!path)
+    return failed(OpenFailureReason::NoDevice);
 
   int descriptor = -1;
   do {
     descriptor = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0)
-    return kFailedPort;
+  if (descriptor < 0) {
+    const int error = errno;
+    switch (error) {
+      case ENOENT:
+      case ENXIO:
+      case ENODEV:
+        return failed(OpenFailureReason::NoDevice);
+      case EACCES:
+      case EPERM:
+        return failed(OpenFailureReason::PermissionDenied);
+      case EBUSY:
+        return failed(OpenFailureReason::InUse);
+      default:
+        return failed(OpenFailureReason::Other, error);
+    }
+  }
 
   // A handle of 0 would read as "no port", and 1 or 2 would mix the line with the console.
   if (descriptor < kFirstFreeDescriptor) {
     const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+    const int error = errno;
     close_descriptor(descriptor);
     if (moved < 0)
-      return kFailedPort;
+      return failed(OpenFailureReason::Other, error);
     descriptor = moved;
   }
 
   // TIOCEXCL does not stop root nor a second open in this process; the advisory lock does.
-  if (!isatty(descriptor) || flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+  if (!isatty(descriptor)) {
     close_descriptor(descriptor);
-    return kFailedPort;
+    return failed(OpenFailureReason::NotSerial);
+  }
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    close_descriptor(descriptor);
+    return failed(OpenFailureReason::InUse);
   }
   ioctl(descriptor, TIOCEXCL);
 

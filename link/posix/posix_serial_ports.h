@@ -42,6 +42,7 @@ class PosixSerialPorts : public SerialPorts {
   void purge_receive(PortHandle handle) override;
   bool write_byte(PortHandle handle, std::uint8_t byte) override;
   std::optional<std::uint8_t> read_byte(PortHandle handle) override;
+  std::optional<OpenFailure> last_open_failure() const override { return last_open_failure_; }
   // The descriptor of an open port; gone once a read or write has seen the line hang up.
   InputWatch input_watch(PortHandle handle) const override;
 
@@ -61,6 +62,7 @@ class PosixSerialPorts : public SerialPorts {
   std::filesystem::path device_dir_;
   std::chrono::milliseconds write_timeout_;
   std::set<int> open_descriptors_;
+  std::optional<OpenFailure> last_open_failure_;
   std::set<int> hung_up_descriptors_;
 };
 

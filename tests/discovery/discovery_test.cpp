@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <optional>
 #include <ostream>
@@ -17,6 +19,7 @@
 #include "controls/testing/virtual_services.h"
 #include "link/posix/posix_serial_ports.h"
 #include "tests/support/file_helpers.h"
+#include "tests/support/permissions.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/sim_process.h"
@@ -47,7 +50,7 @@ sim::Behaviour silent_behaviour() {
 // ---- Over real pseudo-terminals ----
 
 class DiscoveryOverPtyTest : public ::testing::Test {
- protected:
+ public:
   DiscoveryOverPtyTest() {
     std::filesystem::create_directories(dir.ports());
     services.follow_real_time();
@@ -110,6 +113,51 @@ TEST_F(DiscoveryOverPtyTest, FindsTheTabloBehindSilentPortsAndKeepsItsPortOpen) 
   program.Link.Command_Text = "WHO=";
   program.Link.Run_Command();
   EXPECT_TRUE(program.Link.Outcome.Identified);
+}
+
+TEST_F(DiscoveryOverPtyTest, TheOperatorIsToldWhyNoTabloWasFound) {
+  struct Case {
+    const char* name;
+    std::function<void(DiscoveryOverPtyTest&)> set_up;
+    std::string detail;  // a part of the box's detail line
+  };
+  const Case cases[] = {
+      {"no port at all", [](DiscoveryOverPtyTest&) {}, "No serial port was found"},
+      {"a port whose device will not open",
+       [](DiscoveryOverPtyTest& t) {
+         t.start_tablo("COM4");
+         std::filesystem::permissions(t.tablos.back().slave_path(), std::filesystem::perms::none);
+       },
+       "COM4 (" + (dir.ports() / "COM4").string() + "): permission denied; add the user to the " +
+           "dialout group"},
+      {"ports that do not answer",
+       [](DiscoveryOverPtyTest& t) { t.start_tablo("COM3", {"--silent"}); },
+       "No tablo answered on COM3."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tablos.clear();
+    services.error_boxes.clear();
+    services.error_box_details.clear();
+    services.diagnostics.clear();
+    dialog().Memo3.clear();
+    c.set_up(*this);
+    {
+      const tablo::testing::WithoutPermissionOverride as_a_user;
+      main_window().Send_Data();
+    }
+    EXPECT_EQ(services.error_boxes, (Names{"Please check transport device"}));
+    ASSERT_EQ(services.error_box_details.size(), 1u);
+    EXPECT_NE(services.error_box_details[0].find(c.detail), std::string::npos)
+        << services.error_box_details[0];
+    // A reason found for a device is also in the protocol log and out of the program.
+    if (c.detail.find("permission") != std::string::npos) {
+      EXPECT_NE(std::find(dialog().Memo3.lines().begin(), dialog().Memo3.lines().end(),
+                          services.error_box_details[0]),
+                dialog().Memo3.lines().end());
+      EXPECT_EQ(services.diagnostics, (Names{services.error_box_details[0]}));
+    }
+  }
 }
 
 TEST_F(DiscoveryOverPtyTest, WithoutATabloTheLowestPortThatOpenedIsKept) {

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include "controls/testing/virtual_services.h"
 #include "link/posix/posix_serial_ports.h"
 #include "tests/support/file_helpers.h"
+#include "tests/support/permissions.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/sim_process.h"
 #include "tests/upload/data_file_writer_values.h"
@@ -45,31 +44,6 @@ using tablo::testing::write_file;
 constexpr const char* kOperatorsFile =
     "1.11\r\n2.22\r\n3.33\r\n4.44\r\n5.55\r\n6.66\r\n7.77\r\n8.88\r\n9.99\r\n0.12\r\n";
 constexpr auto kStartUpWait = 10s;
-
-// While it lives, even root is held to the files' permission bits.
-class WithoutPermissionOverride {
- public:
-  WithoutPermissionOverride() {
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    if (syscall(SYS_capget, &header_, saved_) != 0)
-      return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-      reduced[capability / 32].effective &= ~(1u << (capability % 32));
-    active_ = syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~WithoutPermissionOverride() {
-    if (active_)
-      syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
 
 class FaultTable;
 
@@ -223,7 +197,7 @@ const FaultRow kRows[] = {
        t.start_tablo();
        ASSERT_NO_FATAL_FAILURE(t.start_program());
        std::filesystem::permissions(t.tablo->slave_path(), std::filesystem::perms::none);
-       const WithoutPermissionOverride as_a_user;
+       const tablo::testing::WithoutPermissionOverride as_a_user;
        t.expect_no_tablo_found();
      }},
     {"port held by another program",

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/permissions.h"
 #include "tests/support/program_dir.h"
 
 namespace tablo::link {
@@ -433,6 +435,79 @@ TEST(PosixSerialPortsOpen, NameWithoutAUsableTerminalFails) {
     EXPECT_EQ(Open_Port(ports, name, "9600", "None"), kFailedPort);
   }
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+// A pseudo-terminal of the test's own, its slave closed; the master end is kept.
+class OwnTerminal {
+ public:
+  OwnTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+      throw std::runtime_error("no pseudo-terminal");
+    char name[256] = {};
+    ptsname_r(master_, name, sizeof name);
+    slave_ = name;
+  }
+  ~OwnTerminal() { ::close(master_); }
+  OwnTerminal(const OwnTerminal&) = delete;
+  OwnTerminal& operator=(const OwnTerminal&) = delete;
+  const fs::path& slave() const { return slave_; }
+
+ private:
+  int master_ = -1;
+  fs::path slave_;
+};
+
+TEST(PosixSerialPortsOpen, AFailedOpenSaysWhyInWordsTheOperatorCanActOn) {
+  ProgramDir program;
+  const fs::path regular_file = program.path() / "not-a-terminal";
+  std::ofstream(regular_file) << "x";
+  OwnTerminal forbidden;
+  OwnTerminal taken;
+  const int holder = ::open(taken.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  fs::permissions(forbidden.slave(), fs::perms::none);
+  program.pin("COM3", program.path() / "unplugged");
+  program.pin("COM4", forbidden.slave());
+  program.pin("COM5", taken.slave());
+  program.pin("COM6", regular_file);
+  PosixSerialPorts ports(program.path(), program.path() / "no-devices");
+
+  struct Case {
+    const char* name;
+    OpenFailureReason reason;
+    fs::path device;
+    const char* advice;  // a part of what the operator reads
+  };
+  const Case cases[] = {
+      {"COM3", OpenFailureReason::NoDevice, program.path() / "ports/COM3", "does not exist"},
+      {"COM4", OpenFailureReason::PermissionDenied, program.path() / "ports/COM4",
+       "add the user to the dialout group"},
+      {"COM5", OpenFailureReason::InUse, program.path() / "ports/COM5", "in use by another"},
+      {"COM6", OpenFailureReason::NotSerial, program.path() / "ports/COM6", "not a serial device"},
+      {"COM9", OpenFailureReason::NoDevice, "", "does not exist"},
+  };
+  const tablo::testing::WithoutPermissionOverride as_a_user;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Open_Port(ports, c.name, "9600", "None"), kFailedPort);
+    const std::optional<OpenFailure> failure = ports.last_open_failure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, c.reason);
+    EXPECT_EQ(failure->device, c.device.string());
+    const std::string text = Describe_Open_Failure(*failure);
+    EXPECT_TRUE(text.starts_with(c.name)) << text;
+    EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+  }
+  // A port that opens leaves no reason behind.
+  OwnTerminal free;
+  program.pin("COM7", free.slave());
+  PortHandle handle = Open_Port(ports, "COM7", "9600", "None");
+  EXPECT_TRUE(is_open(handle));
+  EXPECT_FALSE(ports.last_open_failure());
+  Close_Port(ports, handle);
+  ::close(holder);
 }
 
 // --- Name resolution ---------------------------------------------------------------------------
