@@ -188,7 +188,7 @@ void TForm1::build_menu() {
                true,
                true,
                [&program] {
-                 settings::TAboutBox about;
+                 settings::TAboutBox about(program.Form1.Program_Dir);
                  program.services.show_modal(about);
                },
                {}},
@@ -201,7 +201,7 @@ void TForm1::FormCreate() {
   Starting_Up = true;
   Data_File_Name = kDataFileName;
   Morning_Time = Evening_Time = OFF_Time = ON_Time = "00:00:00";
-  std::string folder = program_.executable.parent_path().string();
+  std::string folder = program_.program_dir.string();
   if (folder.empty() || folder.back() != '/')
     folder += '/';
   Program_Dir = folder;

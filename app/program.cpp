@@ -6,9 +6,14 @@ namespace tablo::app {
 
 Program::Program(controls::Services& services, link::SerialPorts& ports,
                  std::filesystem::path executable)
+    : Program(services, ports, executable, executable.parent_path()) {}
+
+Program::Program(controls::Services& services, link::SerialPorts& ports,
+                 std::filesystem::path executable, std::filesystem::path program_dir)
     : services(services),
       ports(ports),
       executable(std::move(executable)),
+      program_dir(std::move(program_dir)),
       Form1(*this),
       Form2(*this),
       Form11(*this),

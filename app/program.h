@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "app/main_window.h"
 #include "controls/services.h"
@@ -20,12 +21,22 @@ class Program {
  public:
   // `executable` is the program file; its folder is the program directory.
   Program(controls::Services& services, link::SerialPorts& ports, std::filesystem::path executable);
+  // The program directory chosen apart from the program file (see program_dir.h).
+  Program(controls::Services& services, link::SerialPorts& ports, std::filesystem::path executable,
+          std::filesystem::path program_dir);
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   controls::Services& services;
   link::SerialPorts& ports;
   const std::filesystem::path executable;
+  // Holds the configuration, the data and schedule files and ports/.
+  const std::filesystem::path program_dir;
+
+  // A scripted run that names its port: discovery probes only this port, and once it has
+  // answered keeps it instead of searching again. Empty in the window.
+  std::string Fixed_Port;
+  bool Fixed_Port_Identified = false;
 
   TForm1 Form1;
   settings::TForm2 Form2;

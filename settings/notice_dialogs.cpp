@@ -35,11 +35,11 @@ TForm10::TForm10()
     : NoticeDialog({"ტაბლოში მონაცემები დარღვეულია", "გთხოვთ განმეორებით გადაგზავნოთ მონაცემები"}) {
 }
 
-TAboutBox::TAboutBox() {
+TAboutBox::TAboutBox(const std::string& program_dir) {
   set_caption("About");
-  set_client_size(274, 170);
+  set_client_size(kClientWidth, kClientHeight);
   set_centred(true);
-  Panel1.set_geometry({8, 8, 258, 121});
+  Panel1.set_geometry({8, 8, kClientWidth - 16, 151});
   Panel1.set_framed(true);
   ProgramIcon.set_geometry({8, 8, 64, 64});
   ProgramIcon.set_resource("logo.png");
@@ -49,8 +49,12 @@ TAboutBox::TAboutBox() {
   Version.set_geometry({88, 40, 160, 17});
   Copyright.set_caption("\"KESTA\" LTD.");
   Copyright.set_geometry({8, 88, 240, 17});
+  FolderTitle.set_caption("Program folder:");
+  FolderTitle.set_geometry({8, 108, kClientWidth - 32, 17});
+  Folder.set_caption(program_dir);
+  Folder.set_geometry({8, 126, kClientWidth - 32, 17});
   OKButton.set_caption("OK");
-  OKButton.set_geometry({99, 136, 75, 25});
+  OKButton.set_geometry({(kClientWidth - 75) / 2, 166, 75, 25});
   OKButton.on_click = [this] { hide(); };
 }
 

@@ -42,11 +42,18 @@ class TForm10 : public NoticeDialog {
 // The about box: created when asked for, shown modally, destroyed when closed.
 class TAboutBox : public controls::Window {
  public:
-  TAboutBox();
+  static constexpr int kClientWidth = 420;
+  static constexpr int kClientHeight = 200;
+
+  // `program_dir` is the folder the program keeps its files in, shown so the operator can find
+  // them (it is not always the program's own folder).
+  explicit TAboutBox(const std::string& program_dir = {});
   controls::Panel Panel1{this};
   controls::Label ProductName{&Panel1};
   controls::Label Version{&Panel1};
   controls::Label Copyright{&Panel1};
+  controls::Label FolderTitle{&Panel1};
+  controls::Label Folder{&Panel1};
   controls::Image ProgramIcon{&Panel1};
   controls::Button OKButton{this};
 };

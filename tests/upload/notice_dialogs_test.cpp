@@ -117,8 +117,12 @@ TEST(AboutBoxTest, TheAboutMenuShowsAFreshAboutBoxModallyAndLeavesNothingBehind)
     captions_when_shown.push_back(about->caption());
     EXPECT_EQ(about->ProgramIcon.resource(), "logo.png");
     EXPECT_TRUE(about->ProgramIcon.visible());
-    EXPECT_EQ(about->client_width(), 274);
-    EXPECT_EQ(about->client_height(), 170);
+    EXPECT_EQ(about->client_width(), TAboutBox::kClientWidth);
+    EXPECT_EQ(about->client_height(), TAboutBox::kClientHeight);
+    // The folder in use, whole: the operator looks for the files there.
+    EXPECT_EQ(about->Folder.caption(), program.Form1.Program_Dir);
+    EXPECT_TRUE(about->Folder.geometry().bottom() <= about->Panel1.height());
+    EXPECT_TRUE(about->Panel1.geometry().bottom() <= about->OKButton.top());
     EXPECT_TRUE(about->centred());
     about->OKButton.click();
     hidden_by_ok = hidden_by_ok && !about->visible();
