@@ -266,6 +266,12 @@ void TForm2::Button2Click() {
     main.Transport_Present = true;
     return;
   }
+  // A scripted run names its port: once that port has answered, it is not searched for again.
+  const std::string& fixed_port = program_.Fixed_Port;
+  if (!fixed_port.empty() && program_.Fixed_Port_Identified && link::is_open(main.Port_Handle)) {
+    main.Transport_Present = true;
+    return;
+  }
   main.StatusBar1.set_panel_text(0, "Searching tablos port");
   services_.process_events();
 
@@ -283,8 +289,9 @@ void TForm2::Button2Click() {
   Open_Failures.clear();
   unanswered_ports_.clear();
 
-  for (int n = kFirstProbedPort; n <= kLastProbedPort && !main.Transport_Present; ++n) {
-    const std::string name = "COM" + std::to_string(n);
+  const int last_probed = fixed_port.empty() ? kLastProbedPort : kFirstProbedPort;
+  for (int n = kFirstProbedPort; n <= last_probed && !main.Transport_Present; ++n) {
+    const std::string name = fixed_port.empty() ? "COM" + std::to_string(n) : fixed_port;
     main.Link_Settings.port_name = name;
     if (main.Port_Handle != link::kNoPort)
       link::Close_Port(program_.ports, main.Port_Handle);
@@ -311,6 +318,7 @@ void TForm2::Button2Click() {
     }
   }
 
+  program_.Fixed_Port_Identified = !fixed_port.empty() && main.Transport_Present;
   if (main.Transport_Present) {
     ComboBox1.set_text(candidate);
   } else if (!ComboBox1.items().empty()) {

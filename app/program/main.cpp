@@ -1,134 +1,44 @@
-#include <QApplication>
-#include <QSocketNotifier>
-#include <QWidget>
+// One executable, two fronts on the same windows' models: the window, and the scripted --send
+// and --read, which must run where there is no display (so no Qt application is made for them).
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <functional>
-#include <list>
-#include <memory>
-#include <stdexcept>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
 #include "app/program.h"
-#include "link/posix/posix_serial_ports.h"
-#include "ui/fonts.h"
-#include "ui/qt_services.h"
-#include "ui/window_binding.h"
-
-namespace {
-
-// The handler may only write here; the event loop reads the other end.
-int stop_pipe[2] = {-1, -1};
-
-void on_stop_signal(int signal_number) {
-  const int saved_errno = errno;
-  const char byte = static_cast<char>(signal_number);
-  // A full pipe already holds a request, so a lost byte loses nothing.
-  [[maybe_unused]] const ssize_t written = ::write(stop_pipe[1], &byte, 1);
-  errno = saved_errno;
-}
-
-// While it lives, SIGTERM and SIGINT run `on_stop` on the event loop instead of ending the
-// program at once, so that what a close saves is saved.
-class StopSignals {
- public:
-  explicit StopSignals(std::function<void()> on_stop) : on_stop_(std::move(on_stop)) {
-    if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-      throw std::runtime_error("cannot make the signal pipe");
-    notifier_ = std::make_unique<QSocketNotifier>(stop_pipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                     [this] { drain(); });
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal_number : kSignals)
-      sigaction(signal_number, &action, nullptr);
-  }
-  ~StopSignals() {
-    // A signal during the teardown ends the program as usual.
-    for (const int signal_number : kSignals)
-      std::signal(signal_number, SIG_DFL);
-    notifier_.reset();
-    ::close(stop_pipe[0]);
-    ::close(stop_pipe[1]);
-    stop_pipe[0] = stop_pipe[1] = -1;
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGTERM, SIGINT};
-
-  void drain() {
-    char bytes[16];
-    bool requested = false;
-    while (::read(stop_pipe[0], bytes, sizeof bytes) > 0)
-      requested = true;
-    if (requested)
-      on_stop_();
-  }
-
-  std::function<void()> on_stop_;
-  std::unique_ptr<QSocketNotifier> notifier_;
-};
-
-}  // namespace
+#include "app/program/gui_main.h"
+#include "app/program/headless.h"
+#include "app/program_dir.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  const QString title = QString::fromUtf8(tablo::app::TForm1::kApplicationTitle);
-  // The name, not the display name: Qt would add a display name to every window's caption.
-  QCoreApplication::setApplicationName(title);
-  // The program ends when the main window's model closes, not when Qt's last window goes.
-  QGuiApplication::setQuitOnLastWindowClosed(false);
-  tablo::ui::register_fonts();
-
-  // Declared in this order so that the bindings go before the windows, the windows before the
-  // ports and the services their timers use.
-  tablo::ui::QtServices services(title);
-  const std::filesystem::path executable = tablo::app::running_executable();
-  tablo::link::PosixSerialPorts ports(executable.parent_path());
-  tablo::app::Program program(services, ports, executable);
-  std::list<tablo::ui::WindowBinding> bindings;
-  for (tablo::controls::Window* window : std::initializer_list<tablo::controls::Window*>{
-           &program.Form1, &program.Form2, &program.Form8, &program.Form9, &program.Form10,
-           &program.Form11, &program.Form12, &program.Form13}) {
-    bindings.emplace_back(*window, services);
+  using tablo::app::CommandLine;
+  const CommandLine command =
+      tablo::app::Parse_Command_Line(std::vector<std::string>(argv, argv + argc));
+  if (!command.error.empty()) {
+    std::fprintf(stderr, "tablo-uploader: %s\n%s", command.error.c_str(), tablo::app::kUsage);
+    return tablo::app::kExitUsage;
   }
+  if (command.mode == CommandLine::Mode::Help) {
+    std::fputs(tablo::app::kUsage, stdout);
+    return 0;
+  }
+  const std::filesystem::path executable = tablo::app::running_executable();
+  if (command.mode != CommandLine::Mode::Window)
+    return tablo::app::Run_Headless(command, executable);
 
-  tablo::app::TForm1& main_window = program.Form1;
-  const int closed = main_window.add_observer([&main_window, &services] {
-    if (!main_window.visible())
-      services.request_quit();
-  });
-  // A stop request takes the path of the close box, so the configuration is saved on the way.
-  QWidget* const main_widget = bindings.front().widget_for(main_window);
-  const StopSignals stop_signals([&main_window, main_widget, &services] {
-    if (main_window.visible())
-      main_widget->close();
-    else
-      services.request_quit();
-  });
-  // Every outcome the status bar shows also goes to standard error, where a terminal or the
-  // desktop session's journal keeps it after the text on screen has changed.
-  std::string last_status;
-  const int status_log = main_window.StatusBar1.add_observer([&main_window, &last_status] {
-    const std::string text = main_window.StatusBar1.panel_text(0);
-    if (text == last_status)
-      return;
-    last_status = text;
-    if (!text.empty())
-      std::fprintf(stderr, "tablo-uploader: %s\n", text.c_str());
-  });
-  services.run_guarded([&main_window] { main_window.show(); });
-  const int status = main_window.visible() ? QApplication::exec() : 0;
-  main_window.StatusBar1.remove_observer(status_log);
-  main_window.remove_observer(closed);
-  return status;
+  std::string error;
+  const auto program_dir = tablo::app::Prepare_Program_Dir(
+      tablo::app::Current_Program_Dir_Inputs(executable, command.dir), error);
+  if (!program_dir) {
+    std::fprintf(stderr, "tablo-uploader: %s\n", error.c_str());
+    return tablo::app::kExitUsage;
+  }
+  // The toolkit keeps the argument vector for the whole run.
+  std::vector<std::string> toolkit_arguments = command.toolkit_arguments;
+  std::vector<char*> toolkit_argv;
+  for (std::string& argument : toolkit_arguments)
+    toolkit_argv.push_back(argument.data());
+  toolkit_argv.push_back(nullptr);
+  int toolkit_argc = static_cast<int>(toolkit_arguments.size());
+  return tablo::app::Run_Window(toolkit_argc, toolkit_argv.data(), executable, *program_dir);
 }

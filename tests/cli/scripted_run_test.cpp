@@ -1,0 +1,396 @@
+// The real program run by a script: --send and --read without a display, against the virtual
+// tablo on a pseudo-terminal, judged by their exit codes, their output and the lines on the wire.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "link/posix/posix_serial_ports.h"
+#include "tests/support/file_helpers.h"
+#include "tests/support/program_dir.h"
+#include "tests/support/sim_process.h"
+
+extern char** environ;
+
+namespace tablo {
+namespace {
+
+using tablo::testing::read_file;
+using tablo::testing::write_file;
+
+constexpr auto kRunLimit = std::chrono::seconds(60);
+const char* const kValues[] = {"1.23", "2.34", "3.45", "4.56", "5.67",
+                               "6.78", "7.89", "8.91", "9.12", "1.11"};
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string data_lines(const std::vector<std::string>& values) {
+  std::string text;
+  for (const std::string& value : values)
+    text += value + "\r\n";
+  return text;
+}
+
+// Runs the program with no display in its environment; `uid` other than -1 runs it as that user.
+Outcome run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& output_dir,
+                    const std::vector<std::string>& extra_env, uid_t uid = static_cast<uid_t>(-1)) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") ||
+        text.starts_with("QT_QPA_PLATFORM="))
+      continue;
+    bool replaced = false;
+    for (const std::string& extra : extra_env)
+      replaced = replaced || text.starts_with(extra.substr(0, extra.find('=') + 1));
+    if (!replaced)
+      environment.emplace_back(text);
+  }
+  environment.insert(environment.end(), extra_env.begin(), extra_env.end());
+  std::vector<std::string> argv_text{program.string()};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argv_text)
+    argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& text : environment)
+    envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  const std::filesystem::path out = output_dir / "stdout.txt";
+  const std::filesystem::path err = output_dir / "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+      _exit(126);
+    if (uid != static_cast<uid_t>(-1) && (setgid(uid) != 0 || setuid(uid) != 0))
+      _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  Outcome run;
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not end";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = read_file(out);
+  run.err = read_file(err);
+  return run;
+}
+
+// python3's own parser judges the JSON.
+bool parses_as_json(const std::string& text, const std::filesystem::path& scratch) {
+  const std::filesystem::path file = scratch / "result.json";
+  write_file(file, text);
+  const std::string command =
+      "python3 -c 'import json,sys; json.load(sys.stdin)' < '" + file.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// The value of "name: value" in the program's readable output.
+std::optional<std::string> field(const std::string& output, const std::string& name) {
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(name + ": "))
+      return line.substr(name.size() + 2);
+  }
+  return std::nullopt;
+}
+
+class ScriptedRun : public ::testing::Test {
+ protected:
+  ScriptedRun() {
+    std::filesystem::copy_file(TABLO_UPLOADER_PATH, program());
+    std::filesystem::create_directories(dir.ports());
+    write_file(data_file(), data_lines({std::begin(kValues), std::end(kValues)}));
+  }
+
+  std::filesystem::path program() const { return dir.path() / "tablo-uploader"; }
+  std::filesystem::path data_file() const { return dir.path() / "Tablo_data.tbl"; }
+  std::filesystem::path wire_log() const { return dir.path() / "wire.log"; }
+
+  void start_tablo(std::vector<std::string> options = {}) {
+    options.insert(options.end(),
+                   {"--link", (dir.ports() / "COM3").string(), "--log", wire_log().string()});
+    tablo.emplace(std::move(options));
+  }
+
+  Outcome run(const std::vector<std::string>& arguments) {
+    return run_program(program(), arguments, dir.path(), {without_leak_check_of_children()});
+  }
+
+  // What the program sent, in order; the tablo is stopped first so that its log is complete.
+  std::vector<std::string> host_lines() {
+    if (tablo)
+      tablo->stop();
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(wire_log()));
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("< "))
+        lines.push_back(line.substr(2, line.find(';') - 2));
+    }
+    return lines;
+  }
+
+  static std::vector<std::string> commands(const std::vector<std::string>& lines) {
+    std::vector<std::string> names;
+    for (const std::string& line : lines)
+      names.push_back(line.substr(0, line.find('=') + 1));
+    return names;
+  }
+
+  static std::string without_leak_check_of_children() {
+    const char* const options = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + std::string(options ? options : "");
+  }
+
+  tablo::testing::ProgramDir dir;
+  std::optional<tablo::testing::SimProcess> tablo;
+};
+
+// ---- Every exit code ----
+
+struct ExitRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::optional<std::vector<std::string>> tablo;  // no tablo at all when empty
+  enum class FileChange { None, DamageLine4, Remove } file_change = FileChange::None;
+  int exit_code;
+  const char* says;  // on standard error
+};
+
+void PrintTo(const ExitRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ExitCodes : public ScriptedRun, public ::testing::WithParamInterface<ExitRow> {};
+
+TEST_P(ExitCodes, TheOutcomeDecidesTheCodeAndNothingIsWrittenOnAFailure) {
+  const ExitRow& row = GetParam();
+  if (row.tablo)
+    start_tablo(*row.tablo);
+  if (row.file_change == ExitRow::FileChange::DamageLine4) {
+    std::vector<std::string> values(std::begin(kValues), std::end(kValues));
+    values[3] = "4.5x";
+    write_file(data_file(), data_lines(values));
+  } else if (row.file_change == ExitRow::FileChange::Remove) {
+    std::filesystem::remove(data_file());
+  }
+  const std::string data_before = read_file(data_file());
+
+  const Outcome result = run(row.arguments);
+  EXPECT_EQ(result.exit_code, row.exit_code) << result.out << result.err;
+  EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
+  if (row.exit_code == 0) {
+    EXPECT_NE(result.out.find("status: "), std::string::npos) << result.out;
+  }
+
+  if (row.tablo) {
+    const std::vector<std::string> sent = commands(host_lines());
+    const bool upload = std::find(sent.begin(), sent.end(), "SEND=") != sent.end();
+    // Only an upload that reached the tablo's answer may have gone out at all.
+    if (row.arguments.front() == "--read" || row.exit_code == 2 || row.exit_code == 3) {
+      EXPECT_FALSE(upload);
+    }
+  }
+  // The operator's data file stays as it was, unless a verified upload wrote it.
+  if (row.exit_code != 0 || row.arguments.front() == "--read") {
+    EXPECT_EQ(read_file(data_file()), data_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExitCodes,
+    ::testing::Values(
+        ExitRow{"written and verified", {"--send"}, std::vector<std::string>{}, {}, 0, "Sent OK"},
+        ExitRow{"read", {"--read"}, std::vector<std::string>{}, {}, 0, "Reading Ok"},
+        ExitRow{"a line that is no number",
+                {"--send"},
+                std::vector<std::string>{},
+                ExitRow::FileChange::DamageLine4,
+                2,
+                "line 4"},
+        ExitRow{"no data file",
+                {"--send"},
+                std::vector<std::string>{},
+                ExitRow::FileChange::Remove,
+                2,
+                "no data file"},
+        ExitRow{"both modes", {"--send", "--read"}, std::nullopt, {}, 2, "exclude"},
+        ExitRow{"no tablo anywhere", {"--send"}, std::nullopt, {}, 3, "no tablo found"},
+        ExitRow{"the named port has no tablo",
+                {"--send", "--port", "COM3"},
+                std::vector<std::string>{"--silent"},
+                {},
+                3,
+                "No tablo answered on COM3"},
+        ExitRow{"the named port does not exist",
+                {"--read", "--port", "/nonexistent/tty"},
+                std::nullopt,
+                {},
+                3,
+                "/nonexistent/tty"},
+        ExitRow{"no answer to the upload",
+                {"--send"},
+                std::vector<std::string>{"--reply", "SEND=:"},
+                {},
+                4,
+                "Connection error"},
+        ExitRow{"a bad checksum",
+                {"--read"},
+                std::vector<std::string>{"--corrupt-checksum"},
+                {},
+                4,
+                "Connection error"},
+        ExitRow{"ERROR to the read",
+                {"--send"},
+                std::vector<std::string>{"--reply", "READ=:ERROR"},
+                {},
+                5,
+                "Data error"},
+        ExitRow{"values not kept",
+                {"--send"},
+                std::vector<std::string>{"--keep-values"},
+                {},
+                5,
+                "Data error"}));
+
+// ---- The upload on the wire ----
+
+TEST_F(ScriptedRun, SendWritesTheFileAndLeavesTheControllerSettingsAsTheTabloHasThem) {
+  start_tablo();
+  const Outcome before = run({"--read"});
+  ASSERT_EQ(before.exit_code, 0) << before.err;
+
+  // Another file, with blanks around a value and an empty line, normalised as the data file is.
+  const std::filesystem::path file = dir.path() / "prices.txt";
+  write_file(file, " 4.2 \r\n5.5\r\n\r\n7.01\r\n8.1\r\n1.5\r\n2.5\r\n3.5\r\n4.5\r\n6.5\r\n");
+  const Outcome sent = run({"--send", file.string(), "--json"});
+  ASSERT_EQ(sent.exit_code, 0) << sent.out << sent.err;
+  EXPECT_TRUE(parses_as_json(sent.out, dir.path())) << sent.out;
+  EXPECT_NE(sent.out.find("\"ok\":true"), std::string::npos) << sent.out;
+  EXPECT_NE(sent.out.find("\"status\":\"Sent OK\""), std::string::npos) << sent.out;
+
+  const std::vector<std::string> lines = host_lines();
+  // The first read, then the upload: one discovery, a read, the values, the settings, the check.
+  EXPECT_EQ(commands(lines), (std::vector<std::string>{
+                                 "WHO=", "READ=", "WHO=", "READ=", "SEND=", "SETS=", "READ="}));
+  ASSERT_EQ(lines.size(), 7u);
+  // Three digits, an empty line as zeros; slots 9 and 10 are unchecked by default and go out as
+  // zeros too.
+  EXPECT_EQ(lines[4], "SEND=4.2000,5.5000,00000,7.0100,8.1000,1.5000,2.5000,3.5000,00000,00000,");
+  // The settings frame carries what the tablo held, not the configuration's defaults.
+  std::string expected_settings = "SETS=";
+  for (const char* name :
+       {"brightness_mode", "back_light_mode", "flash", "morning_minutes", "evening_minutes",
+        "morning_correction", "evening_correction", "morning_brightness", "evening_brightness",
+        "off_minutes", "on_minutes", "off_correction", "on_correction"}) {
+    const std::optional<std::string> value = field(before.out, name);
+    ASSERT_TRUE(value) << name << " missing in\n" << before.out;
+    expected_settings += *value + ",";
+  }
+  EXPECT_TRUE(lines[5].starts_with(expected_settings)) << lines[5] << "\n" << expected_settings;
+}
+
+TEST_F(ScriptedRun, ReadPrintsTheTenValuesAndTheControllerAsJson) {
+  start_tablo();
+  const Outcome result = run({"--read", "--json", "--port", "COM3"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(parses_as_json(result.out, dir.path())) << result.out;
+  EXPECT_NE(result.out.find("\"port\":\"COM3\""), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"morning_minutes\":"), std::string::npos) << result.out;
+  // Only the named port was probed, once.
+  EXPECT_EQ(commands(host_lines()), (std::vector<std::string>{"WHO=", "READ="}));
+}
+
+TEST_F(ScriptedRun, APortHeldByAnotherProgramIsReportedAndNothingIsWritten) {
+  start_tablo();
+  link::PosixSerialPorts holder(dir.path());
+  const link::PortHandle held = holder.open("COM3", 9600, link::Parity::None);
+  ASSERT_TRUE(link::is_open(held));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--send", "--port", "COM3"}, std::vector<std::string>{"--send"}}) {
+    const Outcome result = run(arguments);
+    EXPECT_EQ(result.exit_code, 3) << arguments.size() << result.err;
+    EXPECT_NE(result.err.find("in use"), std::string::npos) << result.err;
+  }
+  holder.close(held);
+  EXPECT_TRUE(host_lines().empty());
+}
+
+// ---- Where the files are kept ----
+
+TEST_F(ScriptedRun, TheProgramFolderIsTheChosenOneAndPortsAreFoundThere) {
+  start_tablo();
+  // --dir: created when missing; its ports/ folder is the one used.
+  const std::filesystem::path chosen = dir.path() / "chosen" / "here";
+  std::filesystem::create_directories(chosen / "ports");
+  std::filesystem::copy_symlink(dir.ports() / "COM3", chosen / "ports" / "COM3");
+  std::filesystem::remove(dir.ports() / "COM3");
+  const Outcome with_dir = run({"--read", "--dir", chosen.string()});
+  EXPECT_EQ(with_dir.exit_code, 0) << with_dir.err;
+  EXPECT_TRUE(std::filesystem::exists(chosen / "Universal_tablo.ini"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Universal_tablo.ini"));
+
+  // A --dir that cannot be made.
+  const Outcome bad_dir = run({"--read", "--dir", (data_file() / "sub").string()});
+  EXPECT_EQ(bad_dir.exit_code, 2);
+  EXPECT_NE(bad_dir.err.find("cannot create the program folder"), std::string::npos) << bad_dir.err;
+}
+
+TEST_F(ScriptedRun, AnInstalledProgramKeepsItsFilesInTheUsersDataFolder) {
+  // Root writes any folder whatever its mode: the program runs as another user.
+  const uid_t user = getuid() == 0 ? 65534 : getuid();
+  const std::filesystem::path installed = dir.path() / "bin";
+  const std::filesystem::path home = dir.path() / "home";
+  std::filesystem::create_directories(installed);
+  std::filesystem::create_directories(home);
+  std::filesystem::copy_file(program(), installed / "tablo-uploader");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(installed.c_str(), 0555), 0);
+  ASSERT_EQ(chown(home.c_str(), user, user), 0);
+
+  const Outcome result = run_program(installed / "tablo-uploader", {"--read", "--port", "/none"},
+                                     home, {"HOME=" + home.string(), "XDG_DATA_HOME="},
+                                     getuid() == 0 ? user : static_cast<uid_t>(-1));
+  ASSERT_EQ(chmod(installed.c_str(), 0755), 0);
+  EXPECT_EQ(result.exit_code, 3) << result.err;
+  const std::filesystem::path data_dir = home / ".local" / "share" / "tablo-uploader";
+  EXPECT_TRUE(std::filesystem::is_directory(data_dir)) << result.err;
+  // A first start creates the default data file there.
+  EXPECT_TRUE(std::filesystem::exists(data_dir / "Tablo_data.tbl")) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(installed / "Tablo_data.tbl"));
+}
+
+}  // namespace
+}  // namespace tablo
