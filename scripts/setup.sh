@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-apps
-  xdg-utils xdotool
+  xdg-utils xdotool desktop-file-utils
 )
 
 missing=()
