@@ -124,12 +124,18 @@ TForm13::TForm13(app::Program& program) : program_(program) {
   DateTimePicker4.on_change = [this, &main] { main.ON_Time = time_text(DateTimePicker4.time()); };
   Button3.on_click = [this, &main] {
     std::error_code error;
-    if (std::filesystem::exists(kScheduleFileName, error))
-      program_.services.open_in_viewer(main.Program_Dir + kScheduleFileName);
+    if (std::filesystem::exists(Schedule_File(), error))
+      program_.services.open_in_viewer(Schedule_File());
   };
   Btn_Close_.on_click = [this] { hide(); };
   on_show = [this] { FormShow(); };
   on_hide = [this] { FormHide(); };
+}
+
+std::filesystem::path TForm13::Schedule_File() const {
+  // The program folder, never the current one: a program started from the desktop menu runs in
+  // the home folder.
+  return program_.Form1.Program_Dir + kScheduleFileName;
 }
 
 TForm13::Side TForm13::brightness_side() {
@@ -176,7 +182,7 @@ void TForm13::refresh(const Side& side) {
       return;
     }
     Button3.set_enabled(true);
-    std::ifstream file(kScheduleFileName, std::ios::binary);
+    std::ifstream file(Schedule_File(), std::ios::binary);
     if (!file)
       throw std::runtime_error(std::string("Cannot open file \"") + kScheduleFileName + "\"");
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "controls/controls.h"
@@ -56,6 +57,8 @@ class TForm13 : public controls::Window {
   void Enable_For_Current_Modes();
   void FormShow();
   void FormHide();
+  // "Shedule.shd" in the program folder.
+  std::filesystem::path Schedule_File() const;
 
  private:
   // The refresh of one side: by time shows the controller times; by schedule shows today's times.

@@ -181,7 +181,7 @@ void TForm2::FormShow() {
 
   display::TForm12& tablo = program_.Form12;
   tablo.Panel1.set_visible(tablo.RadioGroup2.item_index() != 0);
-  automatic.Button3.set_enabled(std::filesystem::exists("Shedule.shd", error));
+  automatic.Button3.set_enabled(std::filesystem::exists(automatic.Schedule_File(), error));
   automatic.TntRadioGroup2Click();
   automatic.TntRadioGroup1Click();
 }

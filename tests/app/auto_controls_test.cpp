@@ -13,7 +13,8 @@ namespace {
 using controls::TimeOfDay;
 using tablo::testing::write_file;
 
-// The schedule is read from the current folder, as the program is started from its own.
+// The program runs from another folder than its own, as one started from the desktop menu runs
+// in the home folder; a schedule there is not the program's.
 class InFolder {
  public:
   explicit InFolder(const std::filesystem::path& folder)
@@ -46,7 +47,11 @@ class AutoControlsTest : public ::testing::Test {
   display::TForm13& automatic() { return rig->Form13; }
 
   tablo::testing::ProgramRig rig;
-  InFolder in_program_folder{rig.dir.path()};
+  tablo::testing::ProgramDir elsewhere;
+  InFolder in_another_folder{[this] {
+    write_file(elsewhere.path() / "Shedule.shd", "not the program's schedule\r\n");
+    return elsewhere.path();
+  }()};
 };
 
 TEST_F(AutoControlsTest, ByTimeThePickersShowTheControllerTimesAndTheShiftsAreOff) {
@@ -77,7 +82,7 @@ TEST_F(AutoControlsTest, BySchedulePickersShowTodaysShiftedTimesAndTheController
       {"to midnight", "05.14 22:00:00 12:00:00", 120, 128, {0, 0, 0}, {14, 8, 0}},
   };
   for (const auto& c : cases) {
-    write_file("Shedule.shd",
+    write_file(rig.dir.path() / "Shedule.shd",
                "05.14 01:01:00 01:01:00 (the first line is never read)\r\n"
                "05.13 05:00:00 20:00:00\r\n" +
                    c.today_line + "\r\n05.14 07:07:00 07:07:00\r\n");
@@ -97,11 +102,13 @@ TEST_F(AutoControlsTest, BySchedulePickersShowTodaysShiftedTimesAndTheController
 
 TEST_F(AutoControlsTest, AScheduleThatCannotBeReadIsReportedAndChangesNothing) {
   automatic().DateTimePicker1.set_time({8, 0, 0});
-  automatic().TntRadioGroup2.set_item_index(1);  // runs the refresh: no file
+  // Runs the refresh: the program's folder has no schedule (the current folder's is not read).
+  automatic().TntRadioGroup2.set_item_index(1);
   ASSERT_EQ(rig.services.standard_errors.size(), 1u);
   EXPECT_EQ(rig.services.standard_errors[0], "Cannot open file \"Shedule.shd\"");
 
-  write_file("Shedule.shd", "header\r\n\r\n05.14 06:30:00 21:15:00\r\n");  // an empty line first
+  write_file(rig.dir.path() / "Shedule.shd",
+             "header\r\n\r\n05.14 06:30:00 21:15:00\r\n");  // an empty line first
   automatic().TntRadioGroup2Click();
   ASSERT_EQ(rig.services.standard_errors.size(), 2u);
   EXPECT_EQ(rig.services.standard_errors[1], "'' is not a valid integer value");

@@ -288,10 +288,7 @@ const FaultRow kRows[] = {
        const std::string damaged = "date  mo:rn  ev:en\r\nxx.yy ab:cd  12:\x01\r\n\r\n";
        write_file(t.dir.path() / "Shedule.shd", damaged);
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       const std::filesystem::path before = std::filesystem::current_path();
-       std::filesystem::current_path(t.dir.path());
        t.program->Form13.TntRadioGroup2.set_item_index(1);  // brightness by schedule
-       std::filesystem::current_path(before);
        ASSERT_EQ(t.services.standard_errors.size(), 1u);
        EXPECT_EQ(read_file(t.dir.path() / "Shedule.shd"), damaged);
      }},
