@@ -123,6 +123,8 @@ class TForm1 : public controls::Window {
   // True while an upload or a read-back runs: nothing may start another exchange meanwhile.
   bool Exchange_Running() const { return exchange_depth_ > 0; }
 
+  // Discovery for an exchange the operator started; without a tablo the operator is told why.
+  bool Find_Tablo();
   // Sends the controller command in the link's Command_Text and reports its outcome.
   void Send_Controller_Setting();
 

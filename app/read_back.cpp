@@ -39,22 +39,14 @@ void TForm1::Read_Data() {
     // Nothing comes back over a one-way link.
     Timer1.set_enabled(false);
     services_.beep();
-  } else {
-    dialog.Button2Click();
-    if (!Transport_Present) {
-      StatusBar1.set_panel_text(0, "No transport device");
-      services_.beep();
-      services_.error_box_with_detail("Please check transport device",
-                                      dialog.Transport_Failure_Detail());
-    } else {
-      StatusBar1.set_panel_text(0, "Reading");
-      services_.process_events();
-      link.Command_Text = "READ=";
-      link.Reply_Line.clear();
-      link.Run_Command();
-      check_read_reply();
-      apply_read_back();
-    }
+  } else if (Find_Tablo()) {
+    StatusBar1.set_panel_text(0, "Reading");
+    services_.process_events();
+    link.Command_Text = "READ=";
+    link.Reply_Line.clear();
+    link.Run_Command();
+    check_read_reply();
+    apply_read_back();
   }
 
   dialog.RadioGroup4Click();

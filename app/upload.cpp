@@ -6,6 +6,18 @@
 
 namespace tablo::app {
 
+bool TForm1::Find_Tablo() {
+  settings::TForm2& dialog = program_.Form2;
+  dialog.Button2Click();
+  if (Transport_Present)
+    return true;
+  StatusBar1.set_panel_text(0, "No transport device");
+  services_.beep();
+  services_.error_box_with_detail("Please check transport device",
+                                  dialog.Transport_Failure_Detail());
+  return false;
+}
+
 void TForm1::Send_Data() {
   settings::TForm2& dialog = program_.Form2;
   link::CommandLink& link = program_.Link;
@@ -26,14 +38,8 @@ void TForm1::Send_Data() {
     Timer2.set_enabled(timeout_timer_was_running);
   });
 
-  dialog.Button2Click();
-  if (!Transport_Present) {
-    StatusBar1.set_panel_text(0, "No transport device");
-    services_.beep();
-    services_.error_box_with_detail("Please check transport device",
-                                    dialog.Transport_Failure_Detail());
+  if (!Find_Tablo())
     return;
-  }
   StatusBar1.set_panel_text(0, "Sending");
   services_.process_events();
 

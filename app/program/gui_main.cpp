@@ -16,6 +16,7 @@
 
 #include "app/program.h"
 #include "app/program/gui_main.h"
+#include "app/status_echo.h"
 #include "link/posix/posix_serial_ports.h"
 #include "ui/fonts.h"
 #include "ui/qt_services.h"
@@ -118,20 +119,9 @@ int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,
     else
       services.request_quit();
   });
-  // Every outcome the status bar shows also goes to standard error, where a terminal or the
-  // desktop session's journal keeps it after the text on screen has changed.
-  std::string last_status;
-  const int status_log = main_window.StatusBar1.add_observer([&main_window, &last_status] {
-    const std::string text = main_window.StatusBar1.panel_text(0);
-    if (text == last_status)
-      return;
-    last_status = text;
-    if (!text.empty())
-      std::fprintf(stderr, "tablo-uploader: %s\n", text.c_str());
-  });
+  const StatusEcho status_echo(main_window.StatusBar1);
   services.run_guarded([&main_window] { main_window.show(); });
   const int status = main_window.visible() ? QApplication::exec() : 0;
-  main_window.StatusBar1.remove_observer(status_log);
   main_window.remove_observer(closed);
   return status;
 }

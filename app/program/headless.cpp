@@ -13,6 +13,7 @@
 #include "app/program/headless_services.h"
 #include "app/program/json_writer.h"
 #include "app/program_dir.h"
+#include "app/status_echo.h"
 #include "link/posix/posix_serial_ports.h"
 #include "link/read_back.h"
 #include "link/value_slots.h"
@@ -241,17 +242,11 @@ class HeadlessRun {
         main_(program_.Form1) {}
 
   Result run(const std::optional<DataFileLines>& values) {
-    // Every outcome the status bar shows also goes to standard error, as from the window.
-    const int status_log = main_.StatusBar1.add_observer([this] {
-      const std::string text = main_.StatusBar1.panel_text(0);
-      if (text == last_status_)
-        return;
-      last_status_ = text;
-      if (!text.empty())
-        std::fprintf(stderr, "tablo-uploader: %s\n", text.c_str());
-    });
-    operate(values);
-    main_.StatusBar1.remove_observer(status_log);
+    {
+      // Every outcome the status bar shows also goes to standard error, as from the window.
+      const StatusEcho status_echo(main_.StatusBar1);
+      operate(values);
+    }
     // Before any exchange the status bar only tells what was under way.
     if (exchanged_)
       result_.status = main_.StatusBar1.panel_text(0);
@@ -395,7 +390,6 @@ class HeadlessRun {
   Program program_;
   TForm1& main_;
   Result result_;
-  std::string last_status_;
   bool exchanged_ = false;
 };
 
