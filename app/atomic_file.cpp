@@ -69,8 +69,28 @@ void remove_stale_temporaries(const std::filesystem::path& file) {
   }
 }
 
+namespace {
+
+// Whether the file already holds exactly these contents; false when it cannot be read.
+bool holds(const std::filesystem::path& file, std::string_view contents) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error) ||
+      std::filesystem::file_size(file, error) != contents.size() || error)
+    return false;
+  std::ifstream in(file, std::ios::binary);
+  std::string existing(contents.size(), '\0');
+  return in.read(existing.data(), static_cast<std::streamsize>(existing.size())) &&
+         existing == contents;
+}
+
+}  // namespace
+
 void replace_file_atomically(const std::filesystem::path& file, std::string_view contents,
                              const std::string& error_message) {
+  // A save of what the file already holds would only cost a flush to the disk: the settings are
+  // saved after every step of an exchange, mostly unchanged.
+  if (holds(file, contents))
+    return;
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   std::string temporary = (folder / (temporary_prefix(file) + std::string(kRandomPart))).string();
   Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));

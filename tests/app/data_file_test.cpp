@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -161,6 +163,26 @@ TEST_F(DataFileTest, AFolderThatCannotBeWrittenStillLoadsEveryValueAndSaysSoOnce
   EXPECT_EQ(rig.services.standard_errors,
             (std::vector<std::string>{"Unable to write to " + rig.data_file().string()}));
   EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
+}
+
+TEST_F(DataFileTest, ASaveOfWhatTheFileHoldsLeavesItUntouched) {
+  main().Edit1.set_text("4.56");
+  const auto inode = [this] {
+    struct stat info {};
+    ::stat(rig.data_file().c_str(), &info);
+    return info.st_ino;
+  };
+  const auto before = inode();
+  {
+    // Nothing is written, so not even a full disk can fail it.
+    tablo::testing::FileSizeLimit full_disk(5);
+    main().Save1Click();
+  }
+  EXPECT_TRUE(rig.services.standard_errors.empty());
+  EXPECT_EQ(inode(), before);
+  main().Edit1.set_text("4.57");
+  EXPECT_NE(inode(), before);  // a change replaces the file
+  EXPECT_TRUE(read_file(rig.data_file()).starts_with("4.57\r\n"));
 }
 
 TEST_F(DataFileTest, ShowingTheFileOpensItInTheViewerWithoutWaiting) {
