@@ -2,12 +2,14 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "link/read_back.h"
 #include "link/serial_port.h"
 #include "link/transaction.h"
 #include "link/value_slots.h"
@@ -144,9 +146,10 @@ class TForm1 : public controls::Window {
   void build_menu();
   void lay_out_design();
   // Read-back steps: the reply's checks, and putting what the tablo holds into the windows.
-  void check_read_reply();
-  void apply_read_back();
-  void apply_controller_fields();
+  // The controller fields of a reply that was taken; nothing when it was refused.
+  std::optional<link::ControllerFields> check_read_reply();
+  void apply_read_back(const std::optional<link::ControllerFields>& controller);
+  void apply_controller_fields(const link::ControllerFields& fields);
   // While it lives, the controls of other windows that could start an exchange are disabled; an
   // exchange nested in another (the upload's read-back) leaves them to the outer one.
   class ExchangeScope {

@@ -28,7 +28,7 @@ void TForm1::Read_Data() {
   Read_Back_Text.clear();
   // Whatever ends the read (a file that cannot be written included), the operator gets the
   // controls back.
-  const ScopeExit release([this] {
+  ScopeExit release([this] {
     RadioGroup1.set_enabled(true);
     RadioGroup2.set_enabled(true);
     Btn_Read_.set_enabled(true);
@@ -45,48 +45,47 @@ void TForm1::Read_Data() {
     link.Command_Text = "READ=";
     link.Reply_Line.clear();
     link.Run_Command();
-    check_read_reply();
-    apply_read_back();
+    apply_read_back(check_read_reply());
   }
 
   dialog.RadioGroup4Click();
-  RadioGroup1.set_enabled(true);
-  RadioGroup2.set_enabled(true);
-  Btn_Read_.set_enabled(true);
-  Reading_Back = false;
+  release.run_now();
   Save_Settings();
 }
 
-void TForm1::check_read_reply() {
+std::optional<link::ControllerFields> TForm1::check_read_reply() {
   link::CommandLink& link = program_.Link;
   link::ReplyOutcome& outcome = link.Outcome;
   // "OK" or an identification is no answer to "READ=" either.
   if (outcome.Acknowledged || outcome.Identified) {
     outcome.clear();
     outcome.DataError = true;
-    return;
+    return std::nullopt;
   }
   if (!outcome.DataReply)
-    return;
+    return std::nullopt;
   if (program_.Form2.CheckBox3.checked() && !Port_Search_Active &&
       !link::Reply_Checksum_Valid(link.Reply_Line)) {
     outcome.DataReply = false;
     outcome.TimedOut = true;
-    return;
+    return std::nullopt;
   }
   // A refused reply leaves no field behind: after an upload nothing reloads the slots' entries,
   // and the next save would write the tablo's half-read values as the operator's.
   link::ValueFieldArray fields = Value_Fields;
-  if (!link::Parse_Read_Fields(link.Reply_Line, fields) ||
-      !link::Convert_Controller_Fields(fields)) {
+  std::optional<link::ControllerFields> controller;
+  if (link::Parse_Read_Fields(link.Reply_Line, fields))
+    controller = link::Convert_Controller_Fields(fields);
+  if (!controller) {
     outcome.DataReply = false;
     outcome.DataError = true;
-    return;
+    return std::nullopt;
   }
   Value_Fields = fields;
+  return controller;
 }
 
-void TForm1::apply_read_back() {
+void TForm1::apply_read_back(const std::optional<link::ControllerFields>& controller) {
   const link::ReplyOutcome& outcome = program_.Link.Outcome;
   if (outcome.DataReply) {
     for (int k = 1; k <= link::kSlotCount; ++k)
@@ -99,7 +98,7 @@ void TForm1::apply_read_back() {
       }
       if (!program_.Form2.Auto_Load_Chb.checked())
         Save1Click();
-      apply_controller_fields();
+      apply_controller_fields(*controller);
       Save_Settings();
     } else {
       // The operator's values stay; the upload compares the tablo's with what it sent.
@@ -128,11 +127,9 @@ void TForm1::apply_read_back() {
   }
 }
 
-void TForm1::apply_controller_fields() {
+void TForm1::apply_controller_fields(const link::ControllerFields& fields) {
   settings::TForm2& dialog = program_.Form2;
   display::TForm13& automatic = program_.Form13;
-  // Checked when the reply was taken.
-  const link::ControllerFields fields = *link::Convert_Controller_Fields(Value_Fields);
 
   // A mode at or above the automatic item selects it; above it, the automatic side runs by
   // schedule. The selector's own handler picks a side first, so the side is set after it.

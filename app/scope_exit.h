@@ -13,6 +13,11 @@ class ScopeExit {
     if (action_)
       action_();
   }
+  // Runs the action now instead of at the end of the scope.
+  void run_now() {
+    if (action_)
+      std::exchange(action_, nullptr)();
+  }
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
 
