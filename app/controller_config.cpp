@@ -1,9 +1,9 @@
 // The section "Controller" of the configuration file.
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/scope_exit.h"
+#include "base/scope_exit.h"
 
 namespace tablo::app {
 
@@ -18,7 +18,7 @@ void TForm1::Save_Controller_Settings() {
   display::TForm13& automatic = program_.Form13;
 
   // The section is not erased: keys it holds that are not written here survive.
-  IniFile ini(settings_file());
+  base::IniFile ini(settings_file());
   ini.write_string(kController, "Morning_Time", Morning_Time);
   ini.write_string(kController, "Evening_Time", Evening_Time);
   ini.write_string(kController, "OFF_Time", OFF_Time);
@@ -45,11 +45,11 @@ void TForm1::Save_Controller_Settings() {
 
 void TForm1::Load_Controller_Settings() {
   Settings_Loading = true;
-  const ScopeExit loaded([this] { Settings_Loading = false; });
+  const base::ScopeExit loaded([this] { Settings_Loading = false; });
   settings::TForm2& dialog = program_.Form2;
   display::TForm13& automatic = program_.Form13;
 
-  const IniFile ini(settings_file());
+  const base::IniFile ini(settings_file());
   RadioGroup2.set_item_index(-1);
   automatic.TntRadioGroup2.set_item_index(-1);
   dialog.RadioGroup1.set_item_index(-1);

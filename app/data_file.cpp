@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "app/main_window.h"
 #include "app/program.h"
 
@@ -78,7 +78,7 @@ void TForm1::Load1Click() {
   }
   StatusBar1.set_panel_text(0, "Loading");
   // A file that vanished since the check reads as empty.
-  const DataFileLines lines = Read_Data_File_Lines(read_whole_file(file).value_or(""));
+  const DataFileLines lines = Read_Data_File_Lines(base::read_whole_file(file).value_or(""));
   // Another program may write the file: a line that is no value is shown, not sent.
   for (const int line : lines.damaged) {
     program_.Form2.Memo3.add_line("Damaged line " + std::to_string(line) + " in " + Data_File_Name);
@@ -122,10 +122,10 @@ void TForm1::Save1Click() {
     contents += Value_Fields[slot] + "\r\n";
   const std::string failure = "Unable to write to " + data_file().string();
   try {
-    replace_file_atomically(data_file(), contents, failure);
-  } catch (const FileError&) {
+    base::replace_file_atomically(data_file(), contents, failure);
+  } catch (const base::FileError&) {
     // One more try, as a virus scanner or a backup may hold the file for a moment.
-    replace_file_atomically(data_file(), contents, failure);
+    base::replace_file_atomically(data_file(), contents, failure);
   }
   StatusBar1.set_panel_text(0, "Saved");
 }

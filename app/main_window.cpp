@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/atomic_file.h"
-#include "app/local_time.h"
+#include "base/atomic_file.h"
+#include "base/local_time.h"
 #include "app/program.h"
-#include "app/scope_exit.h"
+#include "base/scope_exit.h"
 
 namespace tablo::app {
 
@@ -209,12 +209,12 @@ void TForm1::FormCreate() {
 
 void TForm1::Timer3Timer() {
   // Whatever fails on the way, saving must not stay switched off for the rest of the run.
-  const ScopeExit start_up_over([this] { Starting_Up = false; });
+  const base::ScopeExit start_up_over([this] { Starting_Up = false; });
   set_height(kStartUpHeight);
   Timer3.set_enabled(false);
   // Saves killed half-way (a crash, a power cut) leave their temporary files behind.
-  remove_stale_temporaries(settings_file());
-  remove_stale_temporaries(data_file());
+  base::remove_stale_temporaries(settings_file());
+  base::remove_stale_temporaries(data_file());
   Load_Settings();
 
   settings::TForm2& settings = program_.Form2;
@@ -257,7 +257,7 @@ void TForm1::FormClose() {
 }
 
 void TForm1::Timer5Timer() {
-  Label3.set_caption(local_time_text(services_.now(), "%H:%M:%S"));
+  Label3.set_caption(base::local_time_text(services_.now(), "%H:%M:%S"));
   link::LineAssembler& line = program_.Link.Line;
   for (int bytes = 0; bytes < kMaxBytesPerReaderTick; ++bytes) {
     const auto byte = program_.ports.read_byte(Port_Handle);
@@ -313,7 +313,7 @@ void TForm1::Slot_Changed(int slot) {
   if (slot_change_guard_)
     return;
   slot_change_guard_ = true;
-  const ScopeExit release([this] { slot_change_guard_ = false; });
+  const base::ScopeExit release([this] { slot_change_guard_ = false; });
 
   controls::Edit& edit = *row_edits[slot - 1];
   int caret = edit.caret();
@@ -330,7 +330,7 @@ void TForm1::Set_Slot_Text(int slot, const std::string& text, bool save_data_fil
   // The operator's last key belongs to the last typing, not to this text.
   Last_Key = '\0';
   slot_change_saves_ = save_data_file;
-  const ScopeExit restore([this] { slot_change_saves_ = true; });
+  const base::ScopeExit restore([this] { slot_change_saves_ = true; });
   row_edits[slot - 1]->set_text(text);
 }
 

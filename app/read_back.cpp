@@ -3,7 +3,7 @@
 #include "link/read_back.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/scope_exit.h"
+#include "base/scope_exit.h"
 
 namespace tablo::app {
 
@@ -28,7 +28,7 @@ void TForm1::Read_Data() {
   Read_Back_Text.clear();
   // Whatever ends the read (a file that cannot be written included), the operator gets the
   // controls back.
-  ScopeExit release([this] {
+  base::ScopeExit release([this] {
     RadioGroup1.set_enabled(true);
     RadioGroup2.set_enabled(true);
     Btn_Read_.set_enabled(true);

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/scope_exit.h"
+#include "base/scope_exit.h"
 
 namespace tablo::app {
 
@@ -39,11 +39,11 @@ static std::array<controls::CheckBox*, 10> slot_check_boxes(TForm1& form) {
 void TForm1::Load_Settings() {
   Settings_Loading = true;
   // A load that fails part-way must not leave every later save switched off.
-  const ScopeExit loaded([this] { Settings_Loading = false; });
+  const base::ScopeExit loaded([this] { Settings_Loading = false; });
   settings::TForm2& dialog = program_.Form2;
   display::TForm12& tablo = program_.Form12;
 
-  const IniFile ini(settings_file());
+  const base::IniFile ini(settings_file());
   set_left(20);
   set_top(20);
   Link_Settings.baud = "9600";
@@ -93,7 +93,7 @@ void TForm1::Save_Settings() {
   settings::TForm2& dialog = program_.Form2;
   display::TForm12& tablo = program_.Form12;
 
-  IniFile ini(settings_file());
+  base::IniFile ini(settings_file());
   ini.erase_section(kSettings);
   ini.erase_section(kTablo);
   ini.write_string(kSettings, "Port_Number", Link_Settings.port_name);

@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/scope_exit.h"
+#include "base/scope_exit.h"
 
 namespace tablo::app {
 
@@ -30,7 +30,7 @@ void TForm1::Send_Data() {
     c->set_enabled(false);
   // Whatever ends the upload (a file that cannot be written included), the operator gets the
   // controls back and discovery searches again next time.
-  const ScopeExit release([this, timeout_timer_was_running] {
+  const base::ScopeExit release([this, timeout_timer_was_running] {
     Verify_After_Send = false;
     RadioGroup1.set_enabled(true);
     RadioGroup2.set_enabled(true);

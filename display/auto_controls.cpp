@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/local_time.h"
+#include "base/local_time.h"
 #include "app/program.h"
 #include "display/schedule_file.h"
 
@@ -187,7 +187,7 @@ void TForm13::refresh(const Side& side) {
       throw std::runtime_error(std::string("Cannot open file \"") + kScheduleFileName + "\"");
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const ScheduleReading schedule =
-        Read_Schedule(text, app::local_time_text(program_.services.now(), "%m.%d"),
+        Read_Schedule(text, base::local_time_text(program_.services.now(), "%m.%d"),
                       side.first_correction.value(), side.second_correction.value());
     if (!schedule.error.empty())
       throw std::runtime_error(schedule.error);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "fuzz/fuzz_check.h"
 
 namespace tablo::fuzz {
@@ -54,11 +54,11 @@ std::vector<Name> names_in(std::string_view text) {
   return names;
 }
 
-void check_reads(const app::IniFile& ini, const Name& name) {
+void check_reads(const base::IniFile& ini, const Name& name) {
   const auto& [section, key] = name;
   const bool present = ini.has_key(section, key);
   const std::string value = ini.read_string(section, key, kMissing);
-  FUZZ_CHECK(value.size() <= app::IniFile::kMaxValueLength);
+  FUZZ_CHECK(value.size() <= base::IniFile::kMaxValueLength);
   const int integer = ini.read_integer(section, key, -7);
   if (!present) {
     FUZZ_CHECK(value == kMissing);
@@ -66,7 +66,7 @@ void check_reads(const app::IniFile& ini, const Name& name) {
     FUZZ_CHECK(ini.read_integer(section, key, 11) == 11);
     return;
   }
-  if (value.size() < app::IniFile::kMaxValueLength) {
+  if (value.size() < base::IniFile::kMaxValueLength) {
     const auto parsed = app::parse_profile_integer(value);
     FUZZ_CHECK(integer == parsed.value_or(-7));
     if (parsed)
@@ -74,7 +74,7 @@ void check_reads(const app::IniFile& ini, const Name& name) {
   }
 }
 
-void check_same_reads(const app::IniFile& a, const app::IniFile& b, const Name& name) {
+void check_same_reads(const base::IniFile& a, const base::IniFile& b, const Name& name) {
   const auto& [section, key] = name;
   FUZZ_CHECK(a.has_key(section, key) == b.has_key(section, key));
   FUZZ_CHECK(a.read_string(section, key, kMissing) == b.read_string(section, key, kMissing));
@@ -87,25 +87,25 @@ void check_same_reads(const app::IniFile& a, const app::IniFile& b, const Name& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tablo;
   const std::string_view text = fuzz::as_text(data, size);
-  const app::IniFile ini = app::IniFile::from_text("fuzz.ini", text);
+  const base::IniFile ini = base::IniFile::from_text("fuzz.ini", text);
   const std::vector<fuzz::Name> names = fuzz::names_in(text);
   for (const auto& name : names)
     fuzz::check_reads(ini, name);
 
   // What the program would save reads as what it read, and saves the same again.
-  const app::IniFile saved = app::IniFile::from_text("fuzz.ini", ini.text());
+  const base::IniFile saved = base::IniFile::from_text("fuzz.ini", ini.text());
   FUZZ_CHECK(saved.text() == ini.text());
   for (const auto& name : names)
     fuzz::check_same_reads(ini, saved, name);
 
   // A write reads back; erasing a section takes every key of it.
-  app::IniFile changed = ini;
+  base::IniFile changed = ini;
   for (const auto& [section, key] : names) {
     changed.write_integer(section, key, 42);
     FUZZ_CHECK(changed.read_integer(section, key, -7) == 42);
     FUZZ_CHECK(changed.read_string(section, key, fuzz::kMissing) == "42");
   }
-  const app::IniFile changed_saved = app::IniFile::from_text("fuzz.ini", changed.text());
+  const base::IniFile changed_saved = base::IniFile::from_text("fuzz.ini", changed.text());
   for (const auto& name : names)
     fuzz::check_same_reads(changed, changed_saved, name);
   for (const auto& [section, key] : names) {

@@ -11,7 +11,7 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release --target tablo-uploader tablo-sim
 
 if [ "${1:-}" != "--demo" ]; then
-  exec build/release/app/program/tablo-uploader "$@"
+  exec build/release/program/tablo-uploader "$@"
 fi
 shift
 
@@ -31,4 +31,4 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 echo "Virtual tablo at $demo/ports/COM3; every line on the wire goes to $demo/wire.log"
-build/release/app/program/tablo-uploader --dir "$demo" "$@"
+build/release/program/tablo-uploader --dir "$demo" "$@"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "app/program.h"
-#include "app/scope_exit.h"
+#include "base/scope_exit.h"
 #include "link/line_protocol.h"
 
 namespace tablo::settings {
@@ -168,7 +168,7 @@ void TForm2::FormShow() {
     std::string lines;
     for (int i = 0; i < 10; ++i)
       lines += "0.000\r\n";
-    app::replace_file_atomically(main.data_file(), lines,
+    base::replace_file_atomically(main.data_file(), lines,
                                  "Unable to write to " + main.data_file().string());
   }
 
@@ -277,7 +277,7 @@ void TForm2::Button2Click() {
 
   const std::string command = link.Command_Text;
   // Whatever happens on the way, the caller's command and the search flag come back.
-  const app::ScopeExit restore([&] {
+  const base::ScopeExit restore([&] {
     link.Command_Text = command;
     main.Port_Search_Active = false;
   });
@@ -450,7 +450,7 @@ void TForm2::RadioGroup4Click() {
   {
     const bool was_loading = main.Settings_Loading;
     main.Settings_Loading = true;
-    const app::ScopeExit restore([&] { main.Settings_Loading = was_loading; });
+    const base::ScopeExit restore([&] { main.Settings_Loading = was_loading; });
     arrange_choices(brightness, back_light);
   }
   Buttons_arrange();

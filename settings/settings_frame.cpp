@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/program.h"
-#include "app/scope_exit.h"
+#include "base/scope_exit.h"
 #include "link/read_back.h"
 #include "settings/settings_dialog.h"
 
@@ -40,7 +40,7 @@ void TForm2::Send_Settings() {
   if (main.Settings_Loading || main.Reading_Back || main.Settings_Sending)
     return;
   main.Settings_Sending = true;
-  const app::ScopeExit sent([&main] { main.Settings_Sending = false; });
+  const base::ScopeExit sent([&main] { main.Settings_Sending = false; });
 
   // The pickers always give "hh:mm:ss", but the configuration file can hold anything; a frame with
   // a wrong time would set the controller wrong, so none goes out.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_rig.h"
 
@@ -77,7 +77,7 @@ TEST_F(ConfigurationTest, ForcedValuesWinAtLoadAndOverwriteTheirKeysAtTheNextSav
   EXPECT_TRUE(dialog().CheckBox9.checked());
   EXPECT_TRUE(dialog().TntCheckBox3.checked());
   main().Save_Settings();
-  const IniFile saved(rig.ini_file());
+  const base::IniFile saved(rig.ini_file());
   EXPECT_EQ(saved.read_string("Settings", "Auto_Load", ""), "0");
   EXPECT_EQ(saved.read_string("Settings", "Manage_Checksumms", ""), "1");
   EXPECT_EQ(saved.read_string("Tablo", "Replys", ""), "0");
@@ -136,10 +136,10 @@ TEST_F(ConfigurationTest, NothingIsSavedDuringStartUpOrWhileLoading) {
   EXPECT_FALSE(main().Starting_Up);
   EXPECT_FALSE(std::filesystem::exists(rig.ini_file()));
   dialog().SpinEdit4.set_value(3);  // after it, every change is saved
-  EXPECT_EQ(IniFile(rig.ini_file()).read_integer("Settings", "Attempts", 0), 3);
+  EXPECT_EQ(base::IniFile(rig.ini_file()).read_integer("Settings", "Attempts", 0), 3);
   main().Settings_Loading = true;
   dialog().SpinEdit4.set_value(4);
-  EXPECT_EQ(IniFile(rig.ini_file()).read_integer("Settings", "Attempts", 0), 3);
+  EXPECT_EQ(base::IniFile(rig.ini_file()).read_integer("Settings", "Attempts", 0), 3);
 }
 
 TEST_F(ConfigurationTest, AFileThatCannotBeWrittenIsReportedAndKeepsItsOldText) {

@@ -1,8 +1,8 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <gtest/gtest.h>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_dir.h"
 
@@ -15,22 +15,22 @@ using tablo::testing::write_file;
 class IniFileTest : public ::testing::Test {
  protected:
   std::filesystem::path file() const { return dir.path() / "Universal_tablo.ini"; }
-  IniFile with(const std::string& contents) {
+  base::IniFile with(const std::string& contents) {
     write_file(file(), contents);
-    return IniFile(file());
+    return base::IniFile(file());
   }
   tablo::testing::ProgramDir dir;
 };
 
 TEST_F(IniFileTest, AMissingFileReadsAsDefaultsAndIsNotCreatedByReading) {
-  IniFile ini(file());
+  base::IniFile ini(file());
   EXPECT_EQ(ini.read_string("Settings", "Port_Number", "COM1"), "COM1");
   EXPECT_EQ(ini.read_integer("Settings", "Attempts", 1), 1);
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
 TEST_F(IniFileTest, ValuesReadAsTheProfileFunctionsReadThem) {
-  IniFile ini = with(
+  base::IniFile ini = with(
       "[Settings]\r\n"
       "Port_Number=\r\n"
       "  attempts  =  3  \r\n"
@@ -65,7 +65,7 @@ TEST_F(IniFileTest, ValuesReadAsTheProfileFunctionsReadThem) {
 
 TEST_F(IniFileTest, TextReadsAsTheSameFileWouldAndSavesToItsPath) {
   const std::string contents = "[Settings]\r\nAttempts=0x10\r\n[Tablo]\nName_1=PREMIUM\n";
-  const IniFile from_text = IniFile::from_text(file(), contents);
+  const base::IniFile from_text = base::IniFile::from_text(file(), contents);
   EXPECT_FALSE(std::filesystem::exists(file()));
   EXPECT_EQ(from_text.text(), with(contents).text());
   EXPECT_EQ(from_text.read_integer("Settings", "Attempts", 0), 16);
@@ -76,12 +76,12 @@ TEST_F(IniFileTest, TextReadsAsTheSameFileWouldAndSavesToItsPath) {
 }
 
 TEST_F(IniFileTest, ALongValueIsCutTo2047Characters) {
-  IniFile ini = with("[Tablo]\r\nName_1=" + std::string(5000, 'N') + "\r\n");
+  base::IniFile ini = with("[Tablo]\r\nName_1=" + std::string(5000, 'N') + "\r\n");
   EXPECT_EQ(ini.read_string("Tablo", "Name_1", "").size(), 2047u);
 }
 
 TEST_F(IniFileTest, WritingKeepsWhatItDoesNotOwnAndErasesOnlyTheNamedSection) {
-  IniFile ini = with(
+  base::IniFile ini = with(
       "; hand-written note\r\n"
       "[Settings]\r\n"
       "Port_Number=COM4\r\n"
@@ -111,7 +111,7 @@ TEST_F(IniFileTest, WritingKeepsWhatItDoesNotOwnAndErasesOnlyTheNamedSection) {
 }
 
 TEST_F(IniFileTest, ADamagedFileStillReadsWhatItCanAndNeverFails) {
-  IniFile ini =
+  base::IniFile ini =
       with(std::string("\x00\xff\xfe garbage\r\n[Settings\r\n=orphan\r\n[Settings]\r\n", 45) +
            "no equals sign\r\nAttempts=4\r\n[Settings]\r\nAttempts=9\r\n");
   EXPECT_EQ(ini.read_integer("Settings", "Attempts", 1), 4);  // the first copy wins
@@ -120,26 +120,26 @@ TEST_F(IniFileTest, ADamagedFileStillReadsWhatItCanAndNeverFails) {
 }
 
 TEST_F(IniFileTest, SavingReplacesTheFileAndReadsBackTheSame) {
-  IniFile ini(file());
+  base::IniFile ini(file());
   ini.write_string("Tablo", "Name_1", "ბენზინი");  // UTF-8 on disk
   ini.write_integer("Tablo", "Products", 10);
   ini.update_file();
   EXPECT_EQ(read_file(file()), "[Tablo]\r\nName_1=ბენზინი\r\nProducts=10\r\n");
-  EXPECT_EQ(IniFile(file()).read_string("Tablo", "Name_1", ""), "ბენზინი");
+  EXPECT_EQ(base::IniFile(file()).read_string("Tablo", "Name_1", ""), "ბენზინი");
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(IniFileTest, AFailedSaveNamesTheFileAndLeavesTheOldOneWhole) {
   const std::string old_contents = "[Settings]\r\nPort_Number=COM4\r\n";
-  IniFile ini = with(old_contents);
+  base::IniFile ini = with(old_contents);
   ini.write_string("Tablo", "Name_1", std::string(4000, 'N'));
   {
     tablo::testing::FileSizeLimit full_disk(100);
     try {
       ini.update_file();
       FAIL() << "the save should fail";
-    } catch (const FileError& error) {
+    } catch (const base::FileError& error) {
       EXPECT_EQ(std::string(error.what()), "Unable to write to " + file().string());
     }
   }
@@ -148,9 +148,9 @@ TEST_F(IniFileTest, AFailedSaveNamesTheFileAndLeavesTheOldOneWhole) {
 }
 
 TEST_F(IniFileTest, AFileThatCannotBeWrittenIsReportedNotIgnored) {
-  IniFile ini(dir.path() / "no-such-folder" / "Universal_tablo.ini");
+  base::IniFile ini(dir.path() / "no-such-folder" / "Universal_tablo.ini");
   ini.write_bool("Settings", "Auto_Load", false);
-  EXPECT_THROW(ini.update_file(), FileError);
+  EXPECT_THROW(ini.update_file(), base::FileError);
 }
 
 }  // namespace

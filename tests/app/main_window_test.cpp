@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_rig.h"
 
@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, ClosingSavesEverySection) {
   main().close();
   EXPECT_TRUE(main().Closing);
   EXPECT_FALSE(main().visible());
-  const IniFile saved(rig.ini_file());
+  const base::IniFile saved(rig.ini_file());
   EXPECT_EQ(saved.read_string("Settings", "Port_Number", ""), "COM1");
   EXPECT_EQ(saved.read_string("Tablo", "Name_1", ""), "PREMIUM");
   EXPECT_EQ(saved.read_string("Controller", "Morning_Time", ""), "07:05:00");

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "link/line_protocol.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_rig.h"
@@ -224,7 +224,7 @@ TEST_F(ReadBackTest, AFailedReadShowsTheDataFileAgainAndWritingStaysOff) {
   };
   // What a failed read falls back to: the data file and the configuration's controller times.
   {
-    IniFile ini(rig.ini_file());
+    base::IniFile ini(rig.ini_file());
     ini.write_string("Controller", "Morning_Time", "07:30:00");
     ini.update_file();
   }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "link/line_protocol.h"
 #include "tests/support/file_helpers.h"
 #include "tests/support/program_rig.h"
@@ -141,7 +141,7 @@ TEST_F(SettingsFrameTest, TheSixOptionsGoOutFixedAndTheDialogShowsThemAfterwards
   EXPECT_EQ(dialog().RadioGroup3.item_index(), 1);
   EXPECT_EQ(dialog().RadioGroup2.item_index(), 1);
   // Kept in the configuration whatever the tablo said.
-  const IniFile ini(rig.ini_file());
+  const base::IniFile ini(rig.ini_file());
   EXPECT_EQ(ini.read_integer("Controller", "Modem_Used", -5), 1);
   EXPECT_EQ(ini.read_string("Controller", "Morning_Time", ""), "08:00:00");
 }
@@ -209,12 +209,13 @@ TEST_F(SettingsFrameTest, TheControllerCommandReportsEveryOutcome) {
 
     dialog().Send_Settings();
 
-    if (!c.status.empty())
+    if (!c.status.empty()) {
       EXPECT_EQ(main().StatusBar1.panel_text(0), c.status);
+    }
     EXPECT_EQ(rig.services.beeps, c.beeps);
     EXPECT_EQ(rig.services.error_boxes.size(), c.tablo_present ? 0u : 1u);
     EXPECT_EQ(main().ProgressBar1.position() == 1000, c.saved);
-    const IniFile ini(rig.ini_file());
+    const base::IniFile ini(rig.ini_file());
     // The general settings are saved only when the tablo took the frame; the controller
     // settings always.
     EXPECT_EQ(ini.read_string("Settings", "Port_Number", "") != "", c.saved);

@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "app/program/headless.h"
-#include "app/program/json_writer.h"
+#include "program/headless.h"
+#include "program/json_writer.h"
 #include "app/program_dir.h"
 #include "tests/support/program_dir.h"
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-namespace tablo::app {
+namespace tablo::base {
 
 // The PC's local time in an strftime format, such as "%H:%M:%S".
 inline std::string local_time_text(std::chrono::system_clock::time_point when, const char* format) {
@@ -16,4 +16,4 @@ inline std::string local_time_text(std::chrono::system_clock::time_point when, c
   return std::string(text, length);
 }
 
-}  // namespace tablo::app
+}  // namespace tablo::base

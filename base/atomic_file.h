@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tablo::app {
+namespace tablo::base {
 
 // A file that could not be read or written; the message names it.
 class FileError : public std::runtime_error {
@@ -27,4 +27,4 @@ void remove_stale_temporaries(const std::filesystem::path& file);
 // read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);
 
-}  // namespace tablo::app
+}  // namespace tablo::base

@@ -1,4 +1,4 @@
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <utility>
 
-namespace tablo::app {
+namespace tablo::base {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
   return contents.str();
 }
 
-}  // namespace tablo::app
+}  // namespace tablo::base

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/program/gui_main.h"
-#include "app/program/headless.h"
+#include "program/gui_main.h"
+#include "program/headless.h"
 #include "app/program_dir.h"
 
 int main(int argc, char** argv) {

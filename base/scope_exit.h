@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-namespace tablo::app {
+namespace tablo::base {
 
 // Runs an action when the scope ends, also when it ends by an exception.
 class ScopeExit {
@@ -25,4 +25,4 @@ class ScopeExit {
   std::function<void()> action_;
 };
 
-}  // namespace tablo::app
+}  // namespace tablo::base

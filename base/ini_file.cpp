@@ -1,12 +1,12 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 
-namespace tablo::app {
+namespace tablo::base {
 
 namespace {
 
@@ -212,4 +212,4 @@ void IniFile::update_file() const {
   replace_file_atomically(path_, text(), "Unable to write to " + path_.string());
 }
 
-}  // namespace tablo::app
+}  // namespace tablo::base

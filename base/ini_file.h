@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tablo::app {
+namespace tablo::base {
 
 // An INI file with the behaviour of the classic profile functions: sections in square brackets,
 // "key=value" lines, names compared without regard to case, values trimmed of blanks; sections,
@@ -70,4 +70,4 @@ class IniFile {
 // after "0x"/"0X"; nothing when it is not an integer that fits.
 std::optional<int> parse_profile_integer(std::string_view text);
 
-}  // namespace tablo::app
+}  // namespace tablo::base

@@ -1,4 +1,4 @@
-#include "app/program/headless_services.h"
+#include "program/headless_services.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "app/program.h"
-#include "app/program/gui_main.h"
+#include "program/gui_main.h"
 #include "app/status_echo.h"
 #include "link/posix/posix_serial_ports.h"
 #include "ui/fonts.h"

@@ -1,4 +1,4 @@
-#include "app/program/headless.h"
+#include "program/headless.h"
 
 #include <array>
 #include <cstdio>
@@ -7,11 +7,11 @@
 #include <sstream>
 #include <utility>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "app/data_file.h"
 #include "app/program.h"
-#include "app/program/headless_services.h"
-#include "app/program/json_writer.h"
+#include "program/headless_services.h"
+#include "program/json_writer.h"
 #include "app/program_dir.h"
 #include "app/status_echo.h"
 #include "link/posix/posix_serial_ports.h"
@@ -269,13 +269,13 @@ class HeadlessRun {
 
     // The read button also puts the tablo's values into the data file; a script that reads
     // must not replace the operator's file, so it is put back as it was.
-    const std::optional<std::string> data_file_before = read_whole_file(main_.data_file());
+    const std::optional<std::string> data_file_before = base::read_whole_file(main_.data_file());
     exchanged_ = true;
     services_.run_guarded([this] { main_.Read_Data(); });
     collect_read_back(false);
-    if (data_file_before && read_whole_file(main_.data_file()) != data_file_before) {
+    if (data_file_before && base::read_whole_file(main_.data_file()) != data_file_before) {
       services_.run_guarded([this, &data_file_before] {
-        replace_file_atomically(main_.data_file(), *data_file_before,
+        base::replace_file_atomically(main_.data_file(), *data_file_before,
                                 "Unable to write to " + main_.data_file().string());
       });
     }
