@@ -15,8 +15,6 @@ function(_tablo_qt_path target path out_var)
       continue()
     endif()
     foreach(library IN LISTS libraries)
-      # A static library's private links reach its users as $<LINK_ONLY:...>.
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" library "${library}")
       if(library MATCHES "^Qt[0-9]*::")
         set(${out_var} "${path} -> ${library}" PARENT_SCOPE)
         return()
