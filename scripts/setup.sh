@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins
   fonts-wine fonts-dejavu-core
