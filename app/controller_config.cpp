@@ -1,8 +1,8 @@
 // The section "Controller" of the configuration file.
 
-#include "base/ini_file.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "base/ini_file.h"
 #include "base/scope_exit.h"
 
 namespace tablo::app {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "base/atomic_file.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "base/atomic_file.h"
 
 namespace tablo::app {
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/program.h"
 #include "base/atomic_file.h"
 #include "base/local_time.h"
-#include "app/program.h"
 #include "base/scope_exit.h"
 
 namespace tablo::app {

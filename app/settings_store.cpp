@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "base/ini_file.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "base/ini_file.h"
 #include "base/scope_exit.h"
 
 namespace tablo::app {

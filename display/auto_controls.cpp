@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/local_time.h"
 #include "app/program.h"
+#include "base/local_time.h"
 #include "display/schedule_file.h"
 
 namespace tablo::display {

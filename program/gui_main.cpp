@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "app/program.h"
-#include "program/gui_main.h"
 #include "app/status_echo.h"
 #include "link/posix/posix_serial_ports.h"
+#include "program/gui_main.h"
 #include "ui/fonts.h"
 #include "ui/qt_services.h"
 #include "ui/window_binding.h"

@@ -7,16 +7,16 @@
 #include <sstream>
 #include <utility>
 
-#include "base/atomic_file.h"
 #include "app/data_file.h"
 #include "app/program.h"
-#include "program/headless_services.h"
-#include "program/json_writer.h"
 #include "app/program_dir.h"
 #include "app/status_echo.h"
+#include "base/atomic_file.h"
 #include "link/posix/posix_serial_ports.h"
 #include "link/read_back.h"
 #include "link/value_slots.h"
+#include "program/headless_services.h"
+#include "program/json_writer.h"
 
 namespace tablo::app {
 
@@ -276,7 +276,7 @@ class HeadlessRun {
     if (data_file_before && base::read_whole_file(main_.data_file()) != data_file_before) {
       services_.run_guarded([this, &data_file_before] {
         base::replace_file_atomically(main_.data_file(), *data_file_before,
-                                "Unable to write to " + main_.data_file().string());
+                                      "Unable to write to " + main_.data_file().string());
       });
     }
     const int read = Exit_Code_For_Status(main_.StatusBar1.panel_text(0), "Reading Ok");

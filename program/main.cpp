@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/program_dir.h"
 #include "program/gui_main.h"
 #include "program/headless.h"
-#include "app/program_dir.h"
 
 int main(int argc, char** argv) {
   using tablo::app::CommandLine;

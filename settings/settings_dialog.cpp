@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "base/atomic_file.h"
 #include "app/program.h"
+#include "base/atomic_file.h"
 #include "base/scope_exit.h"
 #include "link/line_protocol.h"
 
@@ -169,7 +169,7 @@ void TForm2::FormShow() {
     for (int i = 0; i < 10; ++i)
       lines += "0.000\r\n";
     base::replace_file_atomically(main.data_file(), lines,
-                                 "Unable to write to " + main.data_file().string());
+                                  "Unable to write to " + main.data_file().string());
   }
 
   SpinEdit1.set_value(rounded_ratio(main.Link_Settings.auto_load_interval_ms, 1000));

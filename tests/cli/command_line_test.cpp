@@ -9,9 +9,9 @@
 
 #include <sys/stat.h>
 
+#include "app/program_dir.h"
 #include "program/headless.h"
 #include "program/json_writer.h"
-#include "app/program_dir.h"
 #include "tests/support/program_dir.h"
 
 namespace tablo::app {
