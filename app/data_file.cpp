@@ -9,26 +9,11 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "base/atomic_file.h"
+#include "base/text.h"
 
 namespace tablo::app {
 
 namespace {
-
-// The lines of a text, CR LF or LF ended; the last line may lack its end.
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (end == std::string_view::npos)
-      break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -59,7 +44,7 @@ bool Is_Value_Line(std::string_view line) {
 
 DataFileLines Read_Data_File_Lines(std::string_view contents) {
   DataFileLines file;
-  const std::vector<std::string> lines = split_lines(contents);
+  const std::vector<std::string_view> lines = base::split_lines(contents);
   for (std::size_t i = 0; i < file.lines.size() && i < lines.size(); ++i) {
     file.lines[i] = lines[i];
     if (!Is_Value_Line(lines[i]))
@@ -120,12 +105,11 @@ void TForm1::Save1Click() {
   std::string contents;
   for (int slot = 1; slot <= link::kSlotCount; ++slot)
     contents += Value_Fields[slot] + "\r\n";
-  const std::string failure = "Unable to write to " + data_file().string();
   try {
-    base::replace_file_atomically(data_file(), contents, failure);
+    base::replace_file_atomically(data_file(), contents);
   } catch (const base::FileError&) {
     // One more try, as a virus scanner or a backup may hold the file for a moment.
-    base::replace_file_atomically(data_file(), contents, failure);
+    base::replace_file_atomically(data_file(), contents);
   }
   StatusBar1.set_panel_text(0, "Saved");
 }

@@ -92,12 +92,12 @@ void TForm1::lay_out_design() {
     // Scalable, unlike the bitmap face of the window font.
     label.set_font(make_font("Tahoma", 21, true, controls::kColorNavy));
     label.set_auto_size(true);
-    label.set_geometry({10, 15 + kRowPitch * (row - 1), 200, 25});
+    label.set_width(200);
+    label.set_height(25);
     controls::Edit& edit = *row_edits[row - 1];
     edit.set_font(make_font("Tahoma", 21, true, controls::kColorMaroon));
-    edit.set_geometry({232, 10 + kRowPitch * (row - 1), 81, 33});
     edit.set_text("1.0000");
-    row_checks[row - 1]->set_geometry({320, 15 + kRowPitch * (row - 1), 25, 17});
+    place_row(row);
   }
   Edit9.set_enabled(false);
   Edit10.set_enabled(false);
@@ -385,6 +385,15 @@ TForm1::ExchangeScope::~ExchangeScope() {
 
 // ---- Layout ----
 
+void TForm1::place_row(int row) {
+  // An auto-sized label keeps the size its caption gives it.
+  const int pitch = kRowPitch * (row - 1);
+  row_labels[row - 1]->set_left(10);
+  row_labels[row - 1]->set_top(15 + pitch);
+  row_edits[row - 1]->set_geometry({232, 10 + pitch, 81, 33});
+  row_checks[row - 1]->set_geometry({320, 15 + pitch, 25, 17});
+}
+
 void TForm1::FormResize() {
   if (Closing)
     return;
@@ -392,10 +401,7 @@ void TForm1::FormResize() {
   program_.Form12.RadioGroup2.set_item_index(display::TForm12::kPriceTablo);
   Panel1.set_visible(false);
   for (int row = 1; row <= link::kSlotCount; ++row) {
-    row_labels[row - 1]->set_top(15 + kRowPitch * (row - 1));
-    row_labels[row - 1]->set_left(10);
-    row_edits[row - 1]->set_geometry({232, 10 + kRowPitch * (row - 1), 81, 33});
-    row_checks[row - 1]->set_geometry({320, 15 + kRowPitch * (row - 1), 25, 17});
+    place_row(row);
     row_labels[row - 1]->set_visible(true);
     row_edits[row - 1]->set_visible(true);
     row_checks[row - 1]->set_visible(true);

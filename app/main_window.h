@@ -94,7 +94,9 @@ class TForm1 : public controls::Window {
   controls::Timer Timer3;  // the start-up work, once
   controls::Timer Timer5;  // clock and unsolicited lines
 
-  // ---- Handlers and operations ----
+  // Each group of methods below names the file that holds it.
+
+  // ---- Start-up, shut-down, the reader tick, the selectors (main_window.cpp) ----
   void FormCreate();
   void Timer3Timer();
   void FormClose();
@@ -102,54 +104,57 @@ class TForm1 : public controls::Window {
   void RadioGroup1Click();
   void RadioGroup2Click();
 
-  void Load_Settings();
-  void Save_Settings();
-  void Save_Controller_Settings();
-  void Load_Controller_Settings();
-
-  // Value slots, numbered 1 to 10.
+  // ---- Value slots 1 to 10 (main_window.cpp; typing rules: link/value_slots.cpp) ----
   void Slot_Changed(int slot);
   void Edit_Click(int slot);
   void Edit_KeyPress(char key);
   void Apply_Row_Check(int row);   // CheckBox1 .. CheckBox5: slots 1, 3, 5, 7, 9
   void Apply_Slot_Check(int row);  // CheckBox1a .. CheckBox5a: slots 2, 4, 6, 8, 10
   int Digits() const;
-
   // Puts a text into a value edit from code: no typed key is behind it, and the data file is saved
   // only when `save_data_file` is set.
   void Set_Slot_Text(int slot, const std::string& text, bool save_data_file);
 
-  // The upload of the ten values, and the read-back of everything the tablo holds.
-  void Send_Data();
-  void Read_Data();
-  // True while an upload or a read-back runs: nothing may start another exchange meanwhile.
-  bool Exchange_Running() const { return exchange_depth_ > 0; }
+  // ---- Layout of the value rows and the window (main_window.cpp) ----
+  void FormResize();
 
-  // Discovery for an exchange the operator started; without a tablo the operator is told why.
-  bool Find_Tablo();
+  // ---- The configuration file's window settings (settings_store.cpp) ----
+  void Load_Settings();
+  void Save_Settings();
+
+  // ---- The controller's settings: saved, loaded, sent (controller_config.cpp) ----
+  void Save_Controller_Settings();
+  void Load_Controller_Settings();
   // Sends the controller command in the link's Command_Text and reports its outcome.
   void Send_Controller_Setting();
 
-  // The data file.
+  // ---- Discovery and the upload of the ten values (upload.cpp) ----
+  // Discovery for an exchange the operator started; without a tablo the operator is told why.
+  bool Find_Tablo();
+  void Send_Data();
+
+  // ---- The read-back of everything the tablo holds (read_back.cpp) ----
+  void Read_Data();
+
+  // ---- Exchanges (main_window.cpp) ----
+  // True while an upload or a read-back runs: nothing may start another exchange meanwhile.
+  bool Exchange_Running() const { return exchange_depth_ > 0; }
+
+  // ---- The data file (data_file.cpp) ----
   void Load1Click();
   void Save1Click();
   void Show1Click();
 
-  // The layout pass of the value rows and the window.
-  void FormResize();
-
  private:
+  // main_window.cpp
+  void lay_out_design();
+  void build_menu();
+  // Where a value row's label, edit and check box lie.
+  void place_row(int row);
   // One selector chose its automatic item or a fixed one: the matching side of the auto-controls
   // dialog follows, and the dialog shows while either side is automatic.
   void show_automatic_side(bool automatic, controls::RadioGroup& mode, controls::Panel& frame,
                            bool other_side_automatic);
-  void build_menu();
-  void lay_out_design();
-  // Read-back steps: the reply's checks, and putting what the tablo holds into the windows.
-  // The controller fields of a reply that was taken; nothing when it was refused.
-  std::optional<link::ControllerFields> check_read_reply();
-  void apply_read_back(const std::optional<link::ControllerFields>& controller);
-  void apply_controller_fields(const link::ControllerFields& fields);
   // While it lives, the controls of other windows that could start an exchange are disabled; an
   // exchange nested in another (the upload's read-back) leaves them to the outer one.
   class ExchangeScope {
@@ -164,6 +169,13 @@ class TForm1 : public controls::Window {
     std::vector<std::pair<controls::Control*, bool>> controls_;
     bool load_menu_enabled_ = true;
   };
+
+  // read_back.cpp: the reply's checks, and putting what the tablo holds into the windows.
+  // The controller fields of a reply that was taken; nothing when it was refused.
+  std::optional<link::ControllerFields> check_read_reply();
+  void apply_read_back(const std::optional<link::ControllerFields>& controller);
+  void apply_controller_fields(const link::ControllerFields& fields);
+
   bool slot_change_guard_ = false;
   bool slot_change_saves_ = true;
   int exchange_depth_ = 0;

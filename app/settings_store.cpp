@@ -20,9 +20,6 @@ constexpr std::array<const char*, 10> kSlotKeys = {
     "1a_st_Currency", "2a_st_Currency", "3a_st_Currency", "4a_st_Currency", "5a_st_Currency"};
 constexpr std::array<bool, 10> kSlotDefaults = {true, true, true, true, false,
                                                 true, true, true, true, false};
-constexpr std::array<const char*, 10> kNameDefaults = {
-    "PREMIUM", "EURO REGULAR", "REGULAR", "EURO DIESEL", "DIESEL", "SUPER", "", "", "", ""};
-constexpr std::array<const char*, 5> kCurrencyDefaults = {"USD", "EUR", "GBP", "RUR", "FRF"};
 
 std::string indexed(const char* stem, int index) {
   return stem + std::to_string(index);
@@ -66,11 +63,11 @@ void TForm1::Load_Settings() {
     boxes[i]->set_checked(ini.read_bool(kTablo, kSlotKeys[i], kSlotDefaults[i]));
   dialog.CheckBox5.set_checked(false);
   for (int k = 1; k <= 10; ++k)
-    tablo.name_edits[k - 1]->set_text(
-        ini.read_string(kTablo, indexed("Name_", k), kNameDefaults[k - 1]));
+    tablo.name_edits[k - 1]->set_text(ini.read_string(
+        kTablo, indexed("Name_", k), display::TForm12::kDefaultProductNames[k - 1]));
   for (int k = 1; k <= 5; ++k) {
     tablo.currency_boxes[k - 1]->set_text(
-        ini.read_string(kTablo, indexed("VAL_", k), kCurrencyDefaults[k - 1]));
+        ini.read_string(kTablo, indexed("VAL_", k), display::TForm12::kDefaultCurrencies[k - 1]));
   }
   for (int k = 1; k <= 10; ++k)
     row_labels[k - 1]->set_caption(tablo.name_edits[k - 1]->text());

@@ -85,8 +85,8 @@ bool holds(const std::filesystem::path& file, std::string_view contents) {
 
 }  // namespace
 
-void replace_file_atomically(const std::filesystem::path& file, std::string_view contents,
-                             const std::string& error_message) {
+void replace_file_atomically(const std::filesystem::path& file, std::string_view contents) {
+  const auto failed = [&file] { return FileError("Unable to write to " + file.string()); };
   // A save of what the file already holds would only cost a flush to the disk: the settings are
   // saved after every step of an exchange, mostly unchanged.
   if (holds(file, contents))
@@ -95,7 +95,7 @@ void replace_file_atomically(const std::filesystem::path& file, std::string_view
   std::string temporary = (folder / (temporary_prefix(file) + std::string(kRandomPart))).string();
   Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0)
-    throw FileError(error_message);
+    throw failed();
 
   bool written = write_all(fd.get(), contents) && ::fsync(fd.get()) == 0;
   // Keep the permissions an existing file had.
@@ -107,7 +107,7 @@ void replace_file_atomically(const std::filesystem::path& file, std::string_view
   written = ::close(fd.release()) == 0 && written;
   if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
     ::unlink(temporary.c_str());
-    throw FileError(error_message);
+    throw failed();
   }
   // The folder is not flushed: after a power cut either the old file or the new one is there,
   // both whole, and flushing it would double the cost of every keystroke's save.

@@ -16,9 +16,8 @@ class FileError : public std::runtime_error {
 
 // Replaces the file with `contents` so that a crash, a kill or a full disk leaves either the old
 // file or the new one, never a part of it: a temporary file in the same folder is written and
-// flushed to disk, then renamed over the old one. Throws FileError with `error_message`.
-void replace_file_atomically(const std::filesystem::path& file, std::string_view contents,
-                             const std::string& error_message);
+// flushed to disk, then renamed over the old one. Throws FileError "Unable to write to <file>".
+void replace_file_atomically(const std::filesystem::path& file, std::string_view contents);
 
 // Removes the temporary files that saves of `file` killed half-way left in its folder.
 void remove_stale_temporaries(const std::filesystem::path& file);

@@ -1,10 +1,10 @@
 #include "base/ini_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "base/atomic_file.h"
+#include "base/text.h"
 
 namespace tablo::base {
 
@@ -48,12 +48,10 @@ std::optional<int> parse_profile_integer(std::string_view text) {
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (text.empty())
+  const auto parsed = to_integer<std::int64_t>(text, LeadingBlanks::refused, base);
+  if (!parsed || *parsed < 0)
     return std::nullopt;
-  std::int64_t magnitude = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-  if (error != std::errc{} || end != text.data() + text.size() || magnitude < 0)
-    return std::nullopt;
+  const std::int64_t magnitude = *parsed;
   if (base == 16) {
     // Hexadecimal is a 32-bit pattern: 0xFFFFFFFF is -1.
     if (magnitude > 0xFFFFFFFFLL)
@@ -79,17 +77,8 @@ IniFile IniFile::from_text(std::filesystem::path path, std::string_view text) {
 }
 
 void IniFile::parse_text(std::string_view text) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
+  for (const std::string_view line : split_lines(text))
     lines_.push_back(parse(std::string(line)));
-    if (end == npos)
-      break;
-    rest.remove_prefix(end + 1);
-  }
 }
 
 IniFile::Line IniFile::parse(std::string text) {
@@ -209,7 +198,7 @@ std::string IniFile::text() const {
 }
 
 void IniFile::update_file() const {
-  replace_file_atomically(path_, text(), "Unable to write to " + path_.string());
+  replace_file_atomically(path_, text());
 }
 
 }  // namespace tablo::base

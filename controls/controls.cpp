@@ -1,9 +1,9 @@
 #include "controls/controls.h"
 
 #include <algorithm>
-#include <charconv>
 #include <span>
 
+#include "base/text.h"
 #include "controls/services.h"
 
 namespace tablo::controls {
@@ -233,13 +233,7 @@ SpinEdit::SpinEdit(Container* parent, int min_value, int max_value, int value)
       text_(std::to_string(std::clamp(value, min_value, max_value))) {}
 
 int SpinEdit::value() const {
-  int parsed = 0;
-  const char* first = text_.data();
-  const char* last = first + text_.size();
-  auto [end, error] = std::from_chars(first, last, parsed);
-  if (text_.empty() || error != std::errc{} || end != last)
-    return min_value_;
-  return parsed;
+  return base::to_integer<int>(text_).value_or(min_value_);
 }
 
 void SpinEdit::set_value(int value) {
@@ -267,12 +261,13 @@ void SpinEdit::set_text(std::string text) {
 
 void ComboBox::set_items(std::vector<std::string> items) {
   items_ = std::move(items);
-  item_index_ = -1;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i] == text_)
-      item_index_ = static_cast<int>(i);
-  }
+  item_index_ = index_of_text();
   changed();
+}
+
+int ComboBox::index_of_text() const {
+  const auto found = std::find(items_.begin(), items_.end(), text_);
+  return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
 }
 
 void ComboBox::add_item(std::string item) {
@@ -298,13 +293,7 @@ void ComboBox::set_item_index(int index) {
 
 void ComboBox::set_text(std::string text) {
   text_ = std::move(text);
-  item_index_ = -1;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i] == text_) {
-      item_index_ = static_cast<int>(i);
-      break;
-    }
-  }
+  item_index_ = index_of_text();
   changed();
 }
 

@@ -264,7 +264,7 @@ class ComboBox : public Control {
   // Selects an item and shows its text; -1 selects none and keeps the text.
   void set_item_index(int index);
   const std::string& text() const { return text_; }
-  // Shows a text; it selects the item of that text, if there is one.
+  // Shows a text; it selects the first item of that text, if there is one.
   void set_text(std::string text);
   Color color() const { return color_; }
   void set_color(Color color);
@@ -275,6 +275,8 @@ class ComboBox : public Control {
   Handler on_change;
 
  private:
+  // The first item that reads as the text shown, or -1; new items and new texts both use it.
+  int index_of_text() const;
   std::vector<std::string> items_;
   int item_index_ = -1;
   std::string text_;

@@ -1,6 +1,5 @@
 #include "display/auto_controls.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +8,7 @@
 
 #include "app/program.h"
 #include "base/local_time.h"
+#include "base/text.h"
 #include "display/schedule_file.h"
 
 namespace tablo::display {
@@ -20,14 +20,10 @@ constexpr const char* kScheduleFileName = "Shedule.shd";
 // A decimal number as the controller times hold them; throws a conversion error that names the
 // text.
 int to_integer(std::string_view text) {
-  std::string_view digits = text;
-  while (!digits.empty() && digits.front() == ' ')
-    digits.remove_prefix(1);
-  int value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
+  const auto value = base::to_integer<int>(text, base::LeadingBlanks::skipped);
+  if (!value)
     throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value");
-  return value;
+  return *value;
 }
 
 // "hh:mm:ss" as a time of day.

@@ -1,24 +1,14 @@
 #include "display/schedule_file.h"
 
-#include <charconv>
 #include <cstdint>
+
+#include "base/text.h"
 
 namespace tablo::display {
 
 namespace {
 
 constexpr std::int64_t kMinutesPerDay = 24 * 60;
-
-// A decimal number after optional blanks, as the file's columns hold it.
-std::optional<int> to_integer(std::string_view text) {
-  while (!text.empty() && text.front() == ' ')
-    text.remove_prefix(1);
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
 
 std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
   return first - 1 < line.size() ? line.substr(first - 1, count) : std::string_view();
@@ -28,8 +18,8 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t c
 std::optional<controls::TimeOfDay> shifted(std::string_view hours_text,
                                            std::string_view minutes_text, int correction,
                                            std::string& error) {
-  const auto hours = to_integer(hours_text);
-  const auto minutes = to_integer(minutes_text);
+  const auto hours = base::to_integer<int>(hours_text, base::LeadingBlanks::skipped);
+  const auto minutes = base::to_integer<int>(minutes_text, base::LeadingBlanks::skipped);
   if (!hours || !minutes) {
     error = "'" + std::string(hours ? minutes_text : hours_text) + "' is not a valid integer value";
     return std::nullopt;
@@ -50,17 +40,10 @@ std::optional<controls::TimeOfDay> shifted(std::string_view hours_text,
 ScheduleReading Read_Schedule(std::string_view text, std::string_view today, int first_correction,
                               int second_correction) {
   ScheduleReading reading;
-  bool first_line = true;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    if (first_line) {
-      first_line = false;
-      continue;
-    }
+  const std::vector<std::string_view> lines = base::split_lines(text);
+  // The first line is the file's heading.
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
     const auto first =
         shifted(columns(line, 7, 2), columns(line, 10, 2), first_correction, reading.error);
     if (!first)

@@ -18,20 +18,17 @@ TForm12::TForm12(app::Program& program) : program_(program) {
   Panel1.set_geometry({8, 56, 280, 300});
   TntLabel1.set_caption("პროდუქტების რაოდენობა");
   TntLabel1.set_geometry({8, 4, 200, 13});
-  const char* names[] = {
-      "PREMIUM", "EURO REGULAR", "REGULAR", "EURO DIESEL", "DIESEL", "SUPER", "", "", "", ""};
   for (std::size_t i = 0; i < name_edits.size(); ++i) {
     name_edits[i]->set_geometry({8, 24 + 26 * static_cast<int>(i), 200, 21});
-    name_edits[i]->set_text(names[i]);
+    name_edits[i]->set_text(kDefaultProductNames[i]);
   }
   Panel2.set_geometry({8, 56, 280, 160});
   SpinEdit1.set_geometry({8, 220, 49, 21});
   TntLabel2.set_caption("ვალუტების რაოდენობა");
   TntLabel2.set_geometry({64, 223, 200, 13});
-  const char* currencies[] = {"USD", "EUR", "GBP", "RUR", "FRF"};
   for (std::size_t i = 0; i < currency_boxes.size(); ++i) {
-    currency_boxes[i]->set_items({"USD", "EUR", "GBP", "RUR", "FRF"});
-    currency_boxes[i]->set_text(currencies[i]);
+    currency_boxes[i]->set_items({kDefaultCurrencies.begin(), kDefaultCurrencies.end()});
+    currency_boxes[i]->set_text(kDefaultCurrencies[i]);
     currency_boxes[i]->set_geometry({8, 8 + 28 * static_cast<int>(i), 80, 21});
   }
 

@@ -16,6 +16,11 @@ class TForm12 : public controls::Window {
 
  public:
   static constexpr int kPriceTablo = 1;
+  // What the name edits and currency boxes hold until the configuration says otherwise.
+  static constexpr std::array<const char*, 10> kDefaultProductNames = {
+      "PREMIUM", "EURO REGULAR", "REGULAR", "EURO DIESEL", "DIESEL", "SUPER", "", "", "", ""};
+  static constexpr std::array<const char*, 5> kDefaultCurrencies = {"USD", "EUR", "GBP", "RUR",
+                                                                    "FRF"};
 
   explicit TForm12(app::Program& program);
 

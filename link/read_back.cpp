@@ -1,9 +1,9 @@
 #include "link/read_back.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
+#include "base/text.h"
 #include "link/line_protocol.h"
 
 namespace tablo::link {
@@ -21,24 +21,6 @@ bool is_field_character(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-bool is_digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A decimal integer with an optional leading "-", nothing else.
-template <typename Integer>
-std::optional<Integer> to_integer(std::string_view text) {
-  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-  if (!is_digits(digits))
-    return std::nullopt;
-  Integer value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 bool Reply_Checksum_Valid(std::string_view reply) {
@@ -49,7 +31,7 @@ bool Reply_Checksum_Valid(std::string_view reply) {
   const std::size_t second = rest.find(';');
   if (second == std::string_view::npos)
     return false;
-  const auto sent = to_integer<std::int64_t>(rest.substr(0, second));
+  const auto sent = base::to_integer<std::int64_t>(rest.substr(0, second));
   return sent && *sent == Checksum(reply.substr(0, first));
 }
 
@@ -83,7 +65,7 @@ std::optional<ControllerFields> Convert_Controller_Fields(const ValueFieldArray&
     // A 31-field reply keeps field 32 from before, which may never have been set.
     if (k == kReadFieldCount && text.empty())
       break;
-    const auto number = to_integer<int>(text);
+    const auto number = base::to_integer<int>(text);
     if (!number)
       return std::nullopt;
     if (k == kReadFieldCount)
@@ -150,9 +132,9 @@ int Encode_Correction(int correction) {
 std::optional<int> Time_Text_To_Minutes(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':')
     return std::nullopt;
-  const auto hours = to_integer<int>(text.substr(0, 2));
-  const auto minutes = to_integer<int>(text.substr(3, 2));
-  const auto seconds = to_integer<int>(text.substr(6, 2));
+  const auto hours = base::to_integer<int>(text.substr(0, 2));
+  const auto minutes = base::to_integer<int>(text.substr(3, 2));
+  const auto seconds = base::to_integer<int>(text.substr(6, 2));
   if (!hours || !minutes || !seconds || text[0] == '-' || text[3] == '-' || text[6] == '-')
     return std::nullopt;
   if (*hours > 23 || *minutes > 59 || *seconds > 59)

@@ -1,7 +1,8 @@
 #include "link/serial_port.h"
 
-#include <charconv>
 #include <limits>
+
+#include "base/text.h"
 
 namespace tablo::link {
 
@@ -40,14 +41,10 @@ std::string Describe_Open_Failure(const OpenFailure& failure) {
 }
 
 std::uint32_t baud_from_text(std::string_view text) {
-  std::uint32_t baud = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  auto [end, error] = std::from_chars(first, last, baud);
-  if (text.empty() || error != std::errc{} || end != last || baud == 0) {
+  const auto baud = base::to_integer<std::uint32_t>(text);
+  if (!baud || *baud == 0)
     throw LineSettingsError("'" + std::string(text) + "' is not a valid baud rate");
-  }
-  return baud;
+  return *baud;
 }
 
 PortHandle Open_Port(SerialPorts& ports, std::string_view name, std::string_view baud,

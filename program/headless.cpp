@@ -275,8 +275,7 @@ class HeadlessRun {
     collect_read_back(false);
     if (data_file_before && base::read_whole_file(main_.data_file()) != data_file_before) {
       services_.run_guarded([this, &data_file_before] {
-        base::replace_file_atomically(main_.data_file(), *data_file_before,
-                                      "Unable to write to " + main_.data_file().string());
+        base::replace_file_atomically(main_.data_file(), *data_file_before);
       });
     }
     const int read = Exit_Code_For_Status(main_.StatusBar1.panel_text(0), "Reading Ok");

@@ -168,8 +168,7 @@ void TForm2::FormShow() {
     std::string lines;
     for (int i = 0; i < 10; ++i)
       lines += "0.000\r\n";
-    base::replace_file_atomically(main.data_file(), lines,
-                                  "Unable to write to " + main.data_file().string());
+    base::replace_file_atomically(main.data_file(), lines);
   }
 
   SpinEdit1.set_value(rounded_ratio(main.Link_Settings.auto_load_interval_ms, 1000));

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -18,6 +17,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "base/text.h"
 
 namespace tablo::link {
 
@@ -115,12 +116,8 @@ std::optional<unsigned> com_number(std::string_view name) {
   const std::string_view digits = name.substr(kPrefix.size());
   if (digits.empty() || digits.front() == '0')
     return std::nullopt;
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  unsigned number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc{} || number > kLastComNumber)
+  const auto number = base::to_integer<unsigned>(digits);
+  if (!number || *number > kLastComNumber)
     return std::nullopt;
   return number;
 }
@@ -130,13 +127,7 @@ std::optional<unsigned long> device_number(std::string_view file_name, std::stri
   if (!file_name.starts_with(stem))
     return std::nullopt;
   const std::string_view digits = file_name.substr(stem.size());
-  if (digits.empty())
-    return std::nullopt;
-  unsigned long number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc{} || end != digits.data() + digits.size())
-    return std::nullopt;
-  return number;
+  return base::to_integer<unsigned long>(digits);
 }
 
 // The USB and ACM adapters present, in the order COM3, COM4, ... name them.

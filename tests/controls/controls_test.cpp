@@ -108,6 +108,11 @@ TEST(HandlerRules, ComboBoxTextSelectsTheMatchingItem) {
   EXPECT_EQ(combo.text(), "COM9");
   combo.clear_items();
   EXPECT_EQ(combo.text(), "COM9");
+  // With the same text twice, new items and a new text both pick the first.
+  combo.set_items({"USD", "EUR", "COM9", "EUR", "COM9"});
+  EXPECT_EQ(combo.item_index(), 2);
+  combo.set_text("EUR");
+  EXPECT_EQ(combo.item_index(), 1);
 }
 
 TEST(SpinEditTest, CodeClampsTheOperatorIsClampedOnLeavingAndANonNumberReadsAsTheLowerBound) {

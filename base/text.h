@@ -1,0 +1,36 @@
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace tablo::base {
+
+// Whether blanks may stand before a number, as they may in the columns of the schedule file and
+// in the controller's times.
+enum class LeadingBlanks { refused, skipped };
+
+// The whole text as an integer in `radix`: digits only, a leading '-' for signed types, nothing
+// before (but blanks when skipped) or after. Nothing when the text is not such a number or the
+// number does not fit.
+template <std::integral Integer>
+std::optional<Integer> to_integer(std::string_view text,
+                                  LeadingBlanks blanks = LeadingBlanks::refused, int radix = 10) {
+  if (blanks == LeadingBlanks::skipped) {
+    while (!text.empty() && text.front() == ' ')
+      text.remove_prefix(1);
+  }
+  Integer value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, radix);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
+
+// The lines of a text, CR LF or LF ended; the last line may lack its end. They view `text`.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+}  // namespace tablo::base
