@@ -1,0 +1,56 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tablo::base {
+namespace {
+
+TEST(ToInteger, TheWholeTextMustBeOneNumberThatFits) {
+  struct Case {
+    std::string text;
+    LeadingBlanks blanks;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {"42", LeadingBlanks::refused, 42},
+      {"-7", LeadingBlanks::refused, -7},
+      {"007", LeadingBlanks::refused, 7},
+      {"", LeadingBlanks::refused, std::nullopt},
+      {"+5", LeadingBlanks::refused, std::nullopt},
+      {"5 ", LeadingBlanks::refused, std::nullopt},
+      {"12x", LeadingBlanks::refused, std::nullopt},
+      {"--1", LeadingBlanks::refused, std::nullopt},
+      {"2147483648", LeadingBlanks::refused, std::nullopt},
+      {" 8", LeadingBlanks::refused, std::nullopt},
+      {" 8", LeadingBlanks::skipped, 8},
+      {"   ", LeadingBlanks::skipped, std::nullopt},
+      {" -3", LeadingBlanks::skipped, -3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(to_integer<int>(c.text, c.blanks), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ToInteger, UnsignedRefusesAMinusAndARadixReadsItsDigits) {
+  EXPECT_EQ(to_integer<unsigned>("-1"), std::nullopt);
+  EXPECT_EQ(to_integer<std::uint32_t>("4294967295"), 4294967295u);
+  EXPECT_EQ(to_integer<std::int64_t>("FFffFFff", LeadingBlanks::refused, 16), 0xFFFFFFFFLL);
+  EXPECT_EQ(to_integer<std::int64_t>("0x10", LeadingBlanks::refused, 16), std::nullopt);
+}
+
+TEST(SplitLines, CrLfOrLfEndsALineAndTheLastMayLackItsEnd) {
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(split_lines(""), Lines{});
+  EXPECT_EQ(split_lines("a\r\nb\nc"), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(split_lines("a\r\n"), Lines{"a"});
+  EXPECT_EQ(split_lines("\n\r\n"), (Lines{"", ""}));
+  // A lone CR inside a line is part of it.
+  EXPECT_EQ(split_lines("a\rb\r\r\n"), (Lines{"a\rb\r"}));
+}
+
+}  // namespace
+}  // namespace tablo::base
