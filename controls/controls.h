@@ -57,8 +57,6 @@ class Control {
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 
-  Container* parent() const { return parent_; }
-
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled);
   bool visible() const { return visible_; }
@@ -289,7 +287,6 @@ struct TimeOfDay {
   int hour = 0;
   int minute = 0;
   int second = 0;
-  int seconds_of_day() const { return hour * 3600 + minute * 60 + second; }
   bool operator==(const TimeOfDay&) const = default;
 };
 
@@ -316,7 +313,6 @@ class Memo : public Control {
   const std::vector<std::string>& lines() const { return lines_; }
   void add_line(std::string line);
   void clear();
-  std::size_t line_cap() const { return line_cap_; }
   void set_line_cap(std::size_t cap);
 
  private:
