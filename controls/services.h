@@ -67,8 +67,9 @@ class Services {
     error_box(detail.empty() ? std::string(text)
                              : std::string(text) + "\n\n" + std::string(detail));
   }
-  // The program's standard error box, for failures that stop an operation (file errors).
-  virtual void standard_error(std::string_view text) = 0;
+  // The program's standard error box, for failures that stop an operation (file errors). It is
+  // the error box; services on virtual time keep it apart to tell which a test saw.
+  virtual void standard_error(std::string_view text) { error_box(text); }
   // A line for whoever watches the program from outside (standard error on a desktop).
   virtual void diagnostic(std::string_view /*line*/) {}
   virtual void beep() = 0;

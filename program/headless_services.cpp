@@ -78,10 +78,6 @@ void HeadlessServices::error_box(std::string_view text) {
   report(std::string(text));
 }
 
-void HeadlessServices::standard_error(std::string_view text) {
-  error_box(text);
-}
-
 void HeadlessServices::diagnostic(std::string_view line) {
   std::fprintf(stderr, "tablo-uploader: %s\n", std::string(line).c_str());
 }

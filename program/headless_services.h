@@ -27,7 +27,6 @@ class HeadlessServices : public controls::Services {
   std::chrono::system_clock::time_point now() const override;
   void show_modal(controls::Window& window) override;
   void error_box(std::string_view text) override;
-  void standard_error(std::string_view text) override;
   void diagnostic(std::string_view line) override;
   void beep() override {}
   void open_in_viewer(const std::filesystem::path& file) override;
