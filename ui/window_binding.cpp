@@ -38,6 +38,7 @@
 
 #include "ui/conversions.h"
 #include "ui/qt_services.h"
+#include "ui/widgets.h"
 
 namespace tablo::ui {
 
@@ -46,106 +47,6 @@ namespace {
 using controls::Color;
 
 using namespace detail;
-
-// ---- Widgets that report what the plain Qt ones keep to themselves ----
-
-class WindowWidget : public QMainWindow {
- public:
-  std::function<void()> on_close_box;
-
- protected:
-  void closeEvent(QCloseEvent* event) override {
-    // The model decides; its visibility hides the widget.
-    event->ignore();
-    if (on_close_box)
-      on_close_box();
-  }
-};
-
-// An unframed panel shows its caption in the middle, under its children.
-class PanelFrame : public QFrame {
- public:
-  using QFrame::QFrame;
-  void set_caption(const QString& caption) {
-    if (caption_ == caption)
-      return;
-    caption_ = caption;
-    update();
-  }
-  const QString& caption() const { return caption_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QFrame::paintEvent(event);
-    if (caption_.isEmpty())
-      return;
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
-  }
-
- private:
-  QString caption_;
-};
-
-class LineEdit : public QLineEdit {
- public:
-  using QLineEdit::QLineEdit;
-  // False when the handler failed: like the toolkit, the edit then drops the key.
-  std::function<bool(char)> on_typed;
-  std::function<void()> on_click;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    // The model sees the key before the edit applies it.
-    if (const auto key = typed_character(*event); key && on_typed && !on_typed(*key))
-      return;
-    QLineEdit::keyPressEvent(event);
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    QLineEdit::mousePressEvent(event);
-    pressed_ = event->button() == Qt::LeftButton;
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    QLineEdit::mouseReleaseEvent(event);
-    // A click ends where it began; a double click is still one click.
-    const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (click && on_click)
-      on_click();
-  }
-
- private:
-  bool pressed_ = false;
-};
-
-// A spin box whose text belongs to the model: anything typed stays as typed.
-class SpinBox : public QAbstractSpinBox {
- public:
-  using QAbstractSpinBox::QAbstractSpinBox;
-  std::function<void(int)> on_step;
-  std::function<void()> on_leave;
-
-  QLineEdit* editor() const { return lineEdit(); }
-  void stepBy(int steps) override {
-    if (on_step)
-      on_step(steps);
-  }
-  QValidator::State validate(QString&, int&) const override { return QValidator::Intermediate; }
-  void fixup(QString&) const override {}
-
- protected:
-  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-  void focusOutEvent(QFocusEvent* event) override {
-    QAbstractSpinBox::focusOutEvent(event);
-    // Switching to another program or opening a popup does not leave the field.
-    const bool left =
-        event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-    if (left && on_leave)
-      on_leave();
-  }
-};
 
 }  // namespace
 
