@@ -37,6 +37,7 @@
 #include <string_view>
 
 #include "ui/conversions.h"
+#include "ui/mirror.h"
 #include "ui/qt_services.h"
 #include "ui/widgets.h"
 
@@ -44,86 +45,7 @@ namespace tablo::ui {
 
 namespace {
 
-using controls::Color;
-
 using namespace detail;
-
-}  // namespace
-
-// ---- Mirrors: one per control, each keeps one widget like its model ----
-
-class WindowBinding::Mirror {
- public:
-  Mirror(controls::Control& model, QtServices& services) : model_(model), services_(services) {}
-  virtual ~Mirror() { stop(); }
-  Mirror(const Mirror&) = delete;
-  Mirror& operator=(const Mirror&) = delete;
-
-  controls::Control& model() const { return model_; }
-  QWidget* widget() const { return widget_; }
-  // Where the widgets of the children go.
-  virtual QWidget* client() const { return widget_; }
-
-  void start() {
-    observer_ = model_.add_observer([this] { sync(); });
-    sync();
-  }
-  void stop() {
-    if (stopped_)
-      return;
-    stopped_ = true;
-    model_.remove_observer(observer_);
-  }
-
-  // Brings the widget up to date; signals are blocked so nothing comes back.
-  void sync() {
-    if (stopped_)
-      return;
-    const QSignalBlocker blocker(widget_);
-    update_widget();
-  }
-
- protected:
-  virtual void update_widget() = 0;
-
-  // The common state of a child control.
-  void update_control(Color background = controls::kColorWindow, bool button_face = false) {
-    widget_->setEnabled(model_.enabled());
-    const QRect geometry = to_qrect(model_.geometry());
-    if (widget_->geometry() != geometry)
-      widget_->setGeometry(geometry);
-    apply_font(*widget_, model_.font());
-    paint(*widget_, model_.font().color, background, button_face);
-    apply_visible(*widget_, model_.visible());
-  }
-
-  // An operator's action: through the guard, then the widget shows what the model made of it.
-  // False when the action failed.
-  bool act(const std::function<void()>& action) {
-    if (stopped_)
-      return false;
-    bool finished = false;
-    services_.run_guarded([&action, &finished] {
-      action();
-      finished = true;
-    });
-    sync();
-    return finished;
-  }
-
-  void set_widget(QWidget* widget) { widget_ = widget; }
-
- private:
-  controls::Control& model_;
-  QtServices& services_;
-  QWidget* widget_ = nullptr;
-  int observer_ = 0;
-  bool stopped_ = false;
-};
-
-namespace {
-
-using Mirror = WindowBinding::Mirror;
 
 // ---- Window ----
 
