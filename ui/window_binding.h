@@ -26,7 +26,7 @@ class WindowBinding {
   // The widget that shows the control (the top-level widget for the window), or nullptr.
   QWidget* widget_for(const controls::Control& control) const;
 
-  // Keeps one control's widget like its model; defined beside the binding.
+  // Keeps one control's widget like its model; defined in ui/mirror.h.
   class Mirror;
 
  private:
