@@ -1,8 +1,15 @@
 #include "ui/window_binding.h"
 
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
 #include <utility>
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
 
 #include "ui/choice_mirrors.h"
 #include "ui/mirror.h"
@@ -17,18 +24,18 @@ namespace {
 
 using namespace detail;
 
-// ---- Anything else the models grow: an empty widget keeps its place ----
-
-class PlainMirror : public Mirror {
- public:
-  PlainMirror(controls::Control& control, QWidget* parent, QtServices& services)
-      : Mirror(control, services) {
-    set_widget(new QWidget(parent));
-  }
-
- protected:
-  void update_widget() override { update_control(); }
-};
+// Readable where the compiler can say it: the message is for whoever added the class.
+std::string class_name(const controls::Control& control) {
+  const char* name = typeid(control).name();
+#if __has_include(<cxxabi.h>)
+  int status = -1;
+  const std::unique_ptr<char, decltype(&std::free)> readable(
+      abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+  if (status == 0)
+    return readable.get();
+#endif
+  return name;
+}
 
 std::unique_ptr<Mirror> make_mirror(controls::Control& control, QWidget* parent,
                                     QtServices& services) {
@@ -71,7 +78,9 @@ std::unique_ptr<Mirror> make_mirror(controls::Control& control, QWidget* parent,
   if (auto* bar = dynamic_cast<controls::StatusBar*>(&control)) {
     return std::make_unique<StatusBarMirror>(*bar, parent, services);
   }
-  return std::make_unique<PlainMirror>(control, parent, services);
+  // An empty widget in its place would hide that the control shows nothing of its model.
+  throw std::logic_error("the window binding has no widget for a control of class " +
+                         class_name(control));
 }
 
 }  // namespace

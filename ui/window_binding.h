@@ -17,6 +17,7 @@ class QtServices;
 // must outlive the binding.
 class WindowBinding {
  public:
+  // Throws std::logic_error for a control of a class it has no widget for.
   WindowBinding(controls::Window& window, QtServices& services);
   ~WindowBinding();
   WindowBinding(const WindowBinding&) = delete;

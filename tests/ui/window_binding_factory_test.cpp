@@ -1,4 +1,5 @@
-// Which widget the binding makes for each control class.
+// Which widget the binding makes for each control class, and that it refuses a class it has no
+// widget for instead of leaving an empty space in the window.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,28 @@ TEST(WindowBindingFactory, EachControlClassGetsItsOwnWidget) {
   EXPECT_EQ(class_of(binding.widget_for(window)), "QMainWindow");
   for (std::size_t i = 0; i < children.size(); ++i)
     EXPECT_EQ(class_of(binding.widget_for(*children[i])), rows[i].widget) << rows[i].control;
+}
+
+// A control class added to the models but not to the binding.
+class Gauge : public controls::Control {
+ public:
+  using Control::Control;
+};
+
+TEST(WindowBindingFactory, AControlClassWithoutAWidgetIsRefusedByName) {
+  QtServices services{"Test title"};
+  controls::Window window;
+  controls::Panel panel{&window};
+  controls::Label label{&panel};
+  Gauge gauge{&panel};
+
+  try {
+    const WindowBinding binding(window, services);
+    FAIL() << "bound a control without a widget";
+  } catch (const std::logic_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Gauge"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(services.binding_for(window), nullptr);
 }
 
 }  // namespace
