@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/conversions.h"
 #include "ui/window_binding.h"
 
 // Resources of a static library must be registered by name before first use.
@@ -24,13 +25,7 @@ static void register_resources() {
 
 namespace tablo::ui {
 
-namespace {
-
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+using detail::from_utf8;
 
 QtServices::QtServices(QString application_title)
     : application_title_(std::move(application_title)),

@@ -17,6 +17,7 @@ class QtServices;
 // must outlive the binding.
 class WindowBinding {
  public:
+  // Throws std::logic_error for a control of a class it has no widget for.
   WindowBinding(controls::Window& window, QtServices& services);
   ~WindowBinding();
   WindowBinding(const WindowBinding&) = delete;
@@ -26,7 +27,7 @@ class WindowBinding {
   // The widget that shows the control (the top-level widget for the window), or nullptr.
   QWidget* widget_for(const controls::Control& control) const;
 
-  // Keeps one control's widget like its model; defined beside the binding.
+  // Keeps one control's widget like its model; defined in ui/mirror.h.
   class Mirror;
 
  private:

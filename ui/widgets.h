@@ -1,0 +1,69 @@
+#pragma once
+
+// Qt widgets that report what the plain ones keep to themselves.
+
+#include <QAbstractSpinBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+namespace tablo::ui::detail {
+
+class WindowWidget : public QMainWindow {
+ public:
+  std::function<void()> on_close_box;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// An unframed panel shows its caption in the middle, under its children.
+class PanelFrame : public QFrame {
+ public:
+  using QFrame::QFrame;
+  void set_caption(const QString& caption);
+  const QString& caption() const { return caption_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString caption_;
+};
+
+class LineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  // False when the handler failed: like the toolkit, the edit then drops the key.
+  std::function<bool(char)> on_typed;
+  std::function<void()> on_click;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+// A spin box whose text belongs to the model: anything typed stays as typed.
+class SpinBox : public QAbstractSpinBox {
+ public:
+  using QAbstractSpinBox::QAbstractSpinBox;
+  std::function<void(int)> on_step;
+  std::function<void()> on_leave;
+
+  QLineEdit* editor() const { return lineEdit(); }
+  void stepBy(int steps) override;
+  QValidator::State validate(QString&, int&) const override { return QValidator::Intermediate; }
+  void fixup(QString&) const override {}
+
+ protected:
+  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+  void focusOutEvent(QFocusEvent* event) override;
+};
+
+}  // namespace tablo::ui::detail
