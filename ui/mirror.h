@@ -20,7 +20,6 @@ class WindowBinding::Mirror {
   Mirror(const Mirror&) = delete;
   Mirror& operator=(const Mirror&) = delete;
 
-  controls::Control& model() const { return model_; }
   QWidget* widget() const { return widget_; }
   // Where the widgets of the children go.
   virtual QWidget* client() const { return widget_; }

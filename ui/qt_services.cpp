@@ -152,10 +152,6 @@ void QtServices::error_box_with_detail(std::string_view text, std::string_view d
   box.exec();
 }
 
-void QtServices::standard_error(std::string_view text) {
-  error_box(text);
-}
-
 void QtServices::diagnostic(std::string_view line) {
   std::fprintf(stderr, "%s\n", std::string(line).c_str());
 }

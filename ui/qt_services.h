@@ -39,14 +39,12 @@ class QtServices : public controls::Services {
   void error_box(std::string_view text) override;
   // The detail goes into the box as its informative text.
   void error_box_with_detail(std::string_view text, std::string_view detail) override;
-  void standard_error(std::string_view text) override;
   void diagnostic(std::string_view line) override;
   void beep() override;
   void open_in_viewer(const std::filesystem::path& file) override;
   // Also ends every event loop that runs, the modal ones and the main one.
   void request_quit() override;
 
-  const QString& application_title() const { return application_title_; }
   // Tests put a recorder here instead of the modal QMessageBox.
   void set_error_box(ErrorBox box);
 

@@ -23,7 +23,6 @@ class WindowBinding {
   WindowBinding(const WindowBinding&) = delete;
   WindowBinding& operator=(const WindowBinding&) = delete;
 
-  controls::Window& window() const { return window_; }
   // The widget that shows the control (the top-level widget for the window), or nullptr.
   QWidget* widget_for(const controls::Control& control) const;
 

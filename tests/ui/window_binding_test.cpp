@@ -152,7 +152,8 @@ TEST_F(Binding, WindowShowsCaptionPlacementAndMenuAboveTheClientArea) {
   form.set_geometry({50, 60, 300, 200});
   QCoreApplication::processEvents();
   EXPECT_EQ(window.pos(), QPoint(50, 60));
-  EXPECT_EQ(window.centralWidget()->size(), QSize(300 - 8, 200 - 8 - 23 - 20));  // outer size less frame, caption, menu
+  EXPECT_EQ(window.centralWidget()->size(),
+            QSize(300 - 8, 200 - 8 - 23 - 20));  // outer size less frame, caption, menu
 
   form.hide();
   EXPECT_FALSE(window.isVisible());
