@@ -1,10 +1,10 @@
 #include "display/tablo_type.h"
 
-#include "app/program.h"
+#include <utility>
 
 namespace tablo::display {
 
-TForm12::TForm12(app::Program& program) : program_(program) {
+TForm12::TForm12(TabloTypeLinks links) : links_(std::move(links)) {
   set_caption("Tablo Viev");
   set_client_size(300, 400);
   name_edits = {&Edit2_1, &Edit2_2, &Edit2_3, &Edit2_4, &Edit2_5,
@@ -43,14 +43,14 @@ void TForm12::RadioGroup2Click() {
     TntLabel2.set_visible(false);
     Panel1.set_visible(true);
     TntLabel1.set_visible(true);
-    program_.Form2.SpinEdit10.set_visible(true);
+    links_.product_count.set_visible(true);
   }
-  if (!program_.Form1.Settings_Loading)
-    program_.Form1.FormResize();
+  if (!links_.settings_loading)
+    links_.lay_out_main();
 }
 
 void TForm12::SpinEdit1Change() {
-  program_.Form1.FormResize();
+  links_.lay_out_main();
 }
 
 }  // namespace tablo::display

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "controls/controls.h"
 
-namespace tablo::app {
-class Program;
-}
-
 namespace tablo::display {
+
+// What the tablo-type window reaches outside itself.
+struct TabloTypeLinks {
+  controls::SpinEdit& product_count;   // settings dialog SpinEdit10
+  const bool& settings_loading;        // main window Settings_Loading
+  std::function<void()> lay_out_main;  // main window FormResize
+};
 
 // Holder of the tablo type, the ten product names and the currencies; never shown.
 class TForm12 : public controls::Window {
-  app::Program& program_;
+  TabloTypeLinks links_;
 
  public:
   static constexpr int kPriceTablo = 1;
@@ -22,7 +26,7 @@ class TForm12 : public controls::Window {
   static constexpr std::array<const char*, 5> kDefaultCurrencies = {"USD", "EUR", "GBP", "RUR",
                                                                     "FRF"};
 
-  explicit TForm12(app::Program& program);
+  explicit TForm12(TabloTypeLinks links);
 
   controls::RadioGroup RadioGroup2{this};  // tablo type
   controls::Panel Panel1{this};            // product names

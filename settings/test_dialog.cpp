@@ -1,8 +1,7 @@
 #include "settings/test_dialog.h"
 
 #include <array>
-
-#include "app/program.h"
+#include <utility>
 
 namespace tablo::settings {
 
@@ -15,7 +14,7 @@ constexpr int kMixedPattern = 17;
 
 }  // namespace
 
-TForm11::TForm11(app::Program& program) : program_(program) {
+TForm11::TForm11(TestPatternLinks links) : links_(std::move(links)) {
   set_caption("Test");
   set_fixed_size(true);
   set_geometry({20, 600, 377, 200});
@@ -31,28 +30,26 @@ TForm11::TForm11(app::Program& program) : program_(program) {
 }
 
 void TForm11::FormShow() {
-  app::TForm1& main = program_.Form1;
-  main.Save1Click();
-  main.StatusBar1.set_panel_text(0, "Loaded");
+  links_.save_values();
+  links_.status.set_panel_text(0, "Loaded");
   RadioGroup1.set_item_index(-1);
-  main.Test_Mode = true;
+  links_.test_mode = true;
 }
 
 void TForm11::RadioGroup1Click() {
-  app::TForm1& main = program_.Form1;
-  if (main.Exchange_Running())
+  if (links_.exchange_running())
     return;
   const int index = RadioGroup1.item_index();
   const std::string pattern =
       index == kMixedPattern ? "" : kPatterns[static_cast<std::size_t>(index)];
   // A pattern is not a price: the data file keeps the values saved when the dialog opened.
   for (int slot = 1; slot <= 10; ++slot)
-    main.Set_Slot_Text(slot, pattern, false);
+    links_.show(slot, pattern);
   if (index == kMixedPattern) {
     for (int slot = 1; slot <= 10; ++slot)
-      main.Set_Slot_Text(slot, kPatterns[static_cast<std::size_t>(slot - 1)], false);
+      links_.show(slot, kPatterns[static_cast<std::size_t>(slot - 1)]);
   }
-  main.Send_Data();
+  links_.send();
 }
 
 void TForm11::Button2Click() {
