@@ -67,10 +67,10 @@ void check_reads(const base::IniFile& ini, const Name& name) {
     return;
   }
   if (value.size() < base::IniFile::kMaxValueLength) {
-    const auto parsed = app::parse_profile_integer(value);
+    const auto parsed = base::parse_profile_integer(value);
     FUZZ_CHECK(integer == parsed.value_or(-7));
     if (parsed)
-      FUZZ_CHECK(app::parse_profile_integer(std::to_string(*parsed)) == parsed);
+      FUZZ_CHECK(base::parse_profile_integer(std::to_string(*parsed)) == parsed);
   }
 }
 
