@@ -17,4 +17,26 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+std::string printable(std::string_view text, std::size_t limit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x20 && byte < 0x7f && c != '\\' && c != '"';
+    const std::size_t width = plain ? 1 : 4;
+    if (shown.size() + width > limit) {
+      shown += "...";
+      break;
+    }
+    if (plain) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    }
+  }
+  return shown;
+}
+
 }  // namespace tablo::base

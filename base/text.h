@@ -2,12 +2,17 @@
 
 #include <charconv>
 #include <concepts>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace tablo::base {
+
+// How much of a text from outside a message quotes.
+inline constexpr std::size_t kPrintableLimit = 40;
 
 // Whether blanks may stand before a number, as they may in the columns of the schedule file and
 // in the controller's times.
@@ -32,5 +37,10 @@ std::optional<Integer> to_integer(std::string_view text,
 
 // The lines of a text, CR LF or LF ended; the last line may lack its end. They view `text`.
 std::vector<std::string_view> split_lines(std::string_view text);
+
+// A text from outside (a file, the line, the command line) made safe to put into a message: bytes
+// outside printable ASCII, the backslash and the double quote are written as \xNN, so that no
+// escape sequence reaches a terminal, and a text longer than `limit` characters is cut with "...".
+std::string printable(std::string_view text, std::size_t limit = kPrintableLimit);
 
 }  // namespace tablo::base

@@ -52,5 +52,25 @@ TEST(SplitLines, CrLfOrLfEndsALineAndTheLastMayLackItsEnd) {
   EXPECT_EQ(split_lines("a\rb\r\r\n"), (Lines{"a\rb\r"}));
 }
 
+TEST(Printable, OutsideBytesAreEscapedAndLongTextsCut) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"2.599", "2.599"},
+      {"", ""},
+      {std::string("\x1b[2J\x00z", 6), "\\x1b[2J\\x00z"},
+      {"a\\b\"c", "a\\x5cb\\x22c"},
+      {"\xe1\x83\x90", "\\xe1\\x83\\x90"},
+      {std::string(40, '7'), std::string(40, '7')},
+      {std::string(41, '7'), std::string(40, '7') + "..."},
+      // An escape that would pass the limit is not cut in half.
+      {std::string(38, '7') + "\x07", std::string(38, '7') + "..."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace tablo::base
