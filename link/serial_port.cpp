@@ -18,6 +18,14 @@ Parity parity_from_text(std::string_view text) {
   return Parity::None;
 }
 
+std::string canonical_port_name(std::string_view name) {
+  const auto is_letter = [](char c, char upper) { return c == upper || c == upper + ('a' - 'A'); };
+  if (name.size() > 3 && is_letter(name[0], 'C') && is_letter(name[1], 'O') &&
+      is_letter(name[2], 'M') && base::to_integer<unsigned>(name.substr(3)))
+    return "COM" + std::string(name.substr(3));
+  return std::string(name);
+}
+
 std::string Describe_Open_Failure(const OpenFailure& failure) {
   std::string text = failure.name;
   if (!failure.device.empty() && failure.device != failure.name)

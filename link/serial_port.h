@@ -35,6 +35,10 @@ class LineSettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "COM" names are case-insensitive, as on the system they come from: "com3" is "COM3". Any other
+// name (a device path) is kept as it is.
+std::string canonical_port_name(std::string_view name);
+
 // The baud text as a decimal integer; throws LineSettingsError otherwise.
 std::uint32_t baud_from_text(std::string_view text);
 

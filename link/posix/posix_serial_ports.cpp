@@ -199,7 +199,8 @@ PosixSerialPorts::~PosixSerialPorts() {
     release(descriptor);
 }
 
-std::optional<std::filesystem::path> PosixSerialPorts::resolve(std::string_view name) const {
+std::optional<std::filesystem::path> PosixSerialPorts::resolve(std::string_view asked) const {
+  const std::string name = canonical_port_name(asked);
   if (is_plain_file_name(name)) {
     std::filesystem::path pinned = program_dir_ / "ports" / name;
     std::error_code error;

@@ -532,16 +532,30 @@ TEST(PosixSerialPortsResolve, PinnedNamesThenComMapThenPaths) {
   const fs::path pinned = program.ports();
   // COM4 is pinned, so it is not ttyUSB2, and COM5 stays ttyUSB10.
   const std::vector<std::pair<std::string, std::optional<fs::path>>> cases = {
-      {"COM1", dev / "ttyS0"},     {"COM2", dev / "ttyS1"},
-      {"COM3", dev / "ttyUSB0"},   {"COM4", pinned / "COM4"},
-      {"COM5", dev / "ttyUSB10"},  {"COM6", dev / "ttyACM0"},
-      {"COM7", dev / "ttyACM1"},   {"COM8", std::nullopt},
-      {"board", pinned / "board"}, {"/dev/ttyS7", fs::path("/dev/ttyS7")},
-      {"", std::nullopt},          {"printer", std::nullopt},
-      {"COM0", std::nullopt},      {"COM03", std::nullopt},
-      {"COM257", std::nullopt},    {"COM", std::nullopt},
-      {"COM+3", std::nullopt},     {"COM3 ", std::nullopt},
+      {"COM1", dev / "ttyS0"},
+      {"COM2", dev / "ttyS1"},
+      {"COM3", dev / "ttyUSB0"},
+      {"COM4", pinned / "COM4"},
+      {"COM5", dev / "ttyUSB10"},
+      {"COM6", dev / "ttyACM0"},
+      {"COM7", dev / "ttyACM1"},
+      {"COM8", std::nullopt},
+      {"board", pinned / "board"},
+      {"/dev/ttyS7", fs::path("/dev/ttyS7")},
+      {"", std::nullopt},
+      {"printer", std::nullopt},
+      {"COM0", std::nullopt},
+      {"COM03", std::nullopt},
+      {"COM257", std::nullopt},
+      {"COM", std::nullopt},
+      {"COM+3", std::nullopt},
+      {"COM3 ", std::nullopt},
       {"../COM9", std::nullopt},
+      // COM names are case-insensitive, pinned ones included.
+      {"com4", pinned / "COM4"},
+      {"Com5", dev / "ttyUSB10"},
+      {"cOm1", dev / "ttyS0"},
+      {"comx", std::nullopt},
   };
   for (const auto& [name, expected] : cases) {
     SCOPED_TRACE("name '" + name + "'");
