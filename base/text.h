@@ -43,4 +43,9 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // escape sequence reaches a terminal, and a text longer than `limit` characters is cut with "...".
 std::string printable(std::string_view text, std::size_t limit = kPrintableLimit);
 
+// A message of our own that may carry other texts, made safe for a terminal or a journal: control
+// characters (C0, DEL, C1) and bytes that are not UTF-8 are written as \xNN; letters of any
+// script, Georgian included, stay as they are. Nothing is cut.
+std::string terminal_safe(std::string_view text);
+
 }  // namespace tablo::base

@@ -72,5 +72,32 @@ TEST(Printable, OutsideBytesAreEscapedAndLongTextsCut) {
     EXPECT_EQ(printable(c.text), c.shown) << c.shown;
 }
 
+TEST(TerminalSafe, ControlsAndBrokenBytesAreEscapedAndEveryScriptStays) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Sent OK", "Sent OK"},
+      {"\xe1\x83\xa9\xe1\x83\x90 \"a\\b\"", "\xe1\x83\xa9\xe1\x83\x90 \"a\\b\""},
+      {"a\x1b]0;x\x07"
+       "b\r\n",
+       "a\\x1b]0;x\\x07b\\x0d\\x0a"},
+      {std::string("\0\x7f", 2), "\\x00\\x7f"},
+      // C1 controls, in UTF-8 or as single bytes, an overlong form and a cut sequence.
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},
+      {"\x9b"
+       "31m",
+       "\\x9b31m"},
+      {"\xc0\xaf", "\\xc0\\xaf"},
+      {"\xe1\x83", "\\xe1\\x83"},
+      {"\xc2\xa0\xf0\x9f\x98\x80", "\xc2\xa0\xf0\x9f\x98\x80"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(terminal_safe(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace tablo::base
