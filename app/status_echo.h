@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text.h"
 #include "controls/controls.h"
 
 namespace tablo::app {
@@ -18,7 +19,7 @@ class StatusEcho {
         return;
       last_ = text;
       if (!text.empty())
-        std::fprintf(stderr, "tablo-uploader: %s\n", text.c_str());
+        std::fprintf(stderr, "tablo-uploader: %s\n", base::terminal_safe(text).c_str());
     });
   }
   ~StatusEcho() { bar_.remove_observer(observer_); }

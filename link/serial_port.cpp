@@ -26,26 +26,28 @@ std::string canonical_port_name(std::string_view name) {
   return std::string(name);
 }
 
+std::string Open_Failure_Reason(const OpenFailure& failure) {
+  switch (failure.reason) {
+    case OpenFailureReason::NoDevice:
+      return "the device does not exist; check that the adapter is plugged in";
+    case OpenFailureReason::PermissionDenied:
+      return "permission denied; add the user to the dialout group "
+             "(sudo usermod -aG dialout $USER), then log in again";
+    case OpenFailureReason::InUse:
+      return "in use by another program; close it and try again";
+    case OpenFailureReason::NotSerial:
+      return "not a serial device";
+    case OpenFailureReason::Other:
+      break;
+  }
+  return failure.system_message.empty() ? "cannot be opened" : failure.system_message;
+}
+
 std::string Describe_Open_Failure(const OpenFailure& failure) {
   std::string text = failure.name;
   if (!failure.device.empty() && failure.device != failure.name)
     text += " (" + failure.device + ")";
-  text += ": ";
-  switch (failure.reason) {
-    case OpenFailureReason::NoDevice:
-      return text + "the device does not exist; check that the adapter is plugged in";
-    case OpenFailureReason::PermissionDenied:
-      return text +
-             "permission denied; add the user to the dialout group "
-             "(sudo usermod -aG dialout $USER), then log in again";
-    case OpenFailureReason::InUse:
-      return text + "in use by another program; close it and try again";
-    case OpenFailureReason::NotSerial:
-      return text + "not a serial device";
-    case OpenFailureReason::Other:
-      break;
-  }
-  return text + (failure.system_message.empty() ? "cannot be opened" : failure.system_message);
+  return text + ": " + Open_Failure_Reason(failure);
 }
 
 std::uint32_t baud_from_text(std::string_view text) {

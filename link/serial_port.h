@@ -70,6 +70,8 @@ struct OpenFailure {
 
 // "COM3 (/dev/ttyUSB0): permission denied; add the user to the dialout group, then log in again"
 std::string Describe_Open_Failure(const OpenFailure& failure);
+// The same without the name: "permission denied; add the user to the dialout group ..."
+std::string Open_Failure_Reason(const OpenFailure& failure);
 
 // The operations of the serial line that the transaction and the event reader need.
 // One implementation per platform (posix/), one in-process fake for tests.

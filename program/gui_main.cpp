@@ -5,19 +5,23 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "app/program.h"
 #include "app/status_echo.h"
+#include "base/text.h"
 #include "link/posix/posix_serial_ports.h"
 #include "program/gui_main.h"
+#include "program/headless.h"
 #include "ui/fonts.h"
 #include "ui/qt_services.h"
 #include "ui/window_binding.h"
@@ -84,9 +88,59 @@ class StopSignals {
 
 namespace tablo::app {
 
+namespace {
+
+// What the toolkit said while it looked for a display, kept until it is known whether it found
+// one.
+std::vector<std::string>& toolkit_warnings() {
+  static std::vector<std::string> warnings;
+  return warnings;
+}
+
+// While the application is made, a toolkit that cannot reach the display would abort the program
+// with a page of advice; the operator gets one line and the usage exit code instead.
+void on_toolkit_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  const std::string text = message.toStdString();
+  if (type != QtFatalMsg) {
+    toolkit_warnings().push_back(text);
+    return;
+  }
+  // The first thing said is the cause ("could not connect to display :1"), the rest advice.
+  std::string reason = toolkit_warnings().empty() ? text : toolkit_warnings().front();
+  reason = reason.substr(0, reason.find('\n'));
+  std::fprintf(stderr, "tablo-uploader: cannot open the window: %s\n",
+               base::terminal_safe(reason).c_str());
+  std::fflush(stderr);
+  std::_Exit(kExitUsage);
+}
+
+}  // namespace
+
+std::optional<std::string> Missing_Display() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string chosen = platform != nullptr ? platform : "";
+  // Platforms that draw without a display server (offscreen, vnc, ...) need none.
+  const bool needs_server =
+      chosen.empty() || chosen.starts_with("xcb") || chosen.starts_with("wayland");
+  if (needs_server && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    return "no display (DISPLAY and WAYLAND_DISPLAY are not set); --send, --read and "
+           "--list-ports run without one";
+  }
+  return std::nullopt;
+}
+
 int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,
                const std::filesystem::path& program_dir) {
+  const QtMessageHandler previous_handler = qInstallMessageHandler(on_toolkit_message);
   QApplication application(argc, argv);
+  qInstallMessageHandler(previous_handler);
+  for (const std::string& warning : toolkit_warnings())
+    std::fprintf(stderr, "%s\n", base::terminal_safe(warning).c_str());
+  toolkit_warnings().clear();
   const QString title = QString::fromUtf8(tablo::app::TForm1::kApplicationTitle);
   // The name, not the display name: Qt would add a display name to every window's caption.
   QCoreApplication::setApplicationName(title);

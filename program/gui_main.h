@@ -1,8 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace tablo::app {
+
+// Why the window cannot open here (no display to draw on), before the toolkit would abort.
+std::optional<std::string> Missing_Display();
 
 // The program with its window on the desktop; returns the exit status of the event loop.
 int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,

@@ -2,95 +2,23 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <utility>
 
-#include "app/data_file.h"
+#include <nlohmann/json.hpp>
+
 #include "app/program.h"
 #include "app/program_dir.h"
 #include "app/status_echo.h"
 #include "base/atomic_file.h"
+#include "base/text.h"
 #include "link/posix/posix_serial_ports.h"
 #include "link/read_back.h"
 #include "link/value_slots.h"
 #include "program/headless_services.h"
-#include "program/json_writer.h"
+#include "program/price_file.h"
 
 namespace tablo::app {
-
-const char* const kUsage =
-    "usage: tablo-uploader [--dir DIR]                  open the window\n"
-    "       tablo-uploader --send [FILE] [options]      upload the ten values of FILE (default:\n"
-    "                                                   the data file) and verify them\n"
-    "       tablo-uploader --read [options]             read the tablo: the ten values and the\n"
-    "                                                   controller settings\n"
-    "options:\n"
-    "  --port COMn|PATH  the port (default: the configured one, then discovery from COM3)\n"
-    "  --dir DIR         the program directory\n"
-    "  --json            the result as one JSON object on standard output\n"
-    "exit codes: 0 done (written and verified, or read), 2 usage or file error, 3 no tablo found\n"
-    "or the port cannot be opened, 4 connection error, 5 data error\n";
-
-CommandLine Parse_Command_Line(const std::vector<std::string>& arguments) {
-  CommandLine command;
-  if (!arguments.empty())
-    command.toolkit_arguments.push_back(arguments.front());
-  bool send = false;
-  bool read = false;
-  bool port_given = false;
-  const auto fail = [&command](std::string error) {
-    if (command.error.empty())
-      command.error = std::move(error);
-  };
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const auto operand = [&](const char* option) -> std::string {
-      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-        fail(std::string(option) + " needs a value");
-        return {};
-      }
-      return arguments[++i];
-    };
-    if (argument == "--send") {
-      send = true;
-      if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--"))
-        command.file = arguments[++i];
-    } else if (argument == "--read") {
-      read = true;
-    } else if (argument == "--port") {
-      command.port = operand("--port");
-      port_given = true;
-    } else if (argument == "--dir") {
-      command.dir = operand("--dir");
-    } else if (argument == "--json") {
-      command.json = true;
-    } else if (argument == "--help" || argument == "-h") {
-      command.mode = CommandLine::Mode::Help;
-    } else if (argument.starts_with("--")) {
-      fail("unknown option " + argument);
-    } else {
-      // The toolkit's own options (such as -platform) belong to the window.
-      command.toolkit_arguments.push_back(argument);
-    }
-  }
-  if (command.mode == CommandLine::Mode::Help)
-    return command;
-  if (send && read)
-    fail("--send and --read exclude each other");
-  if (send)
-    command.mode = CommandLine::Mode::Send;
-  else if (read)
-    command.mode = CommandLine::Mode::Read;
-  if (command.mode == CommandLine::Mode::Window) {
-    if (port_given || command.json)
-      fail("--port and --json go with --send or --read");
-  } else if (command.toolkit_arguments.size() > 1) {
-    fail("unexpected argument " + command.toolkit_arguments[1]);
-  }
-  return command;
-}
 
 int Exit_Code_For_Status(std::string_view status, std::string_view success) {
   if (status == success)
@@ -104,16 +32,35 @@ int Exit_Code_For_Status(std::string_view status, std::string_view success) {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
+// The digit count of the window at start, which the configuration load forces.
+constexpr int kStartDigits = 3;
+constexpr int kFirstDiscoveredPort = 3;
+constexpr int kLastDiscoveredPort = 256;
+
+// One port that discovery would try.
+struct PortEntry {
+  std::string name;
+  std::string device;  // what the name resolves to
+  std::string pinned;  // the entry of ports/ that names it, or empty
+  bool opens = false;
+  std::string failure;        // why it does not open
+  std::optional<bool> tablo;  // --probe: whether a tablo answered "WHO="
+  std::string identity;       // its answer
+};
+
 // What a run found out, for the report.
 struct Result {
   int exit_code = kExitOk;
   std::string status;
   std::string port;
-  std::string error;  // why the run failed, in one sentence
-  std::vector<std::string> sent;
-  std::vector<std::string> values;  // what the tablo holds
+  std::vector<std::string> errors;               // why the run failed: one line each, usually one
+  std::vector<std::optional<std::string>> sent;  // board texts; nothing for an unchecked slot
+  std::vector<std::string> values;               // what the tablo holds, as the window shows it
   std::optional<link::ControllerFields> controller;
   std::vector<std::string> messages;  // what windows and boxes would have shown
+  std::vector<PortEntry> ports;       // --list-ports
 };
 
 std::vector<std::pair<const char*, std::optional<int>>> controller_members(
@@ -139,97 +86,120 @@ std::vector<std::pair<const char*, std::optional<int>>> controller_members(
           {"modem_used", c.modem_used}};
 }
 
+void print_error_lines(const Result& result) {
+  for (const std::string& error : result.errors)
+    std::fprintf(stderr, "tablo-uploader: %s\n", base::terminal_safe(error).c_str());
+}
+
+std::string port_state(const PortEntry& port) {
+  if (!port.opens)
+    return port.failure;
+  if (!port.tablo)
+    return "opens";
+  return *port.tablo ? "opens; a tablo answers: " + base::printable(port.identity)
+                     : "opens; no tablo answers";
+}
+
 void print_text(const CommandLine& command, const Result& result) {
-  if (!result.port.empty())
-    std::printf("port: %s\n", result.port.c_str());
-  for (std::size_t i = 0; i < result.sent.size(); ++i)
-    std::printf("sent %zu: %s\n", i + 1, result.sent[i].c_str());
-  if (command.mode == CommandLine::Mode::Read || result.exit_code != kExitOk) {
-    for (std::size_t i = 0; i < result.values.size(); ++i)
-      std::printf("value %zu: %s\n", i + 1, result.values[i].c_str());
-  }
-  if (result.controller) {
-    for (const auto& [name, field] : controller_members(*result.controller)) {
-      if (field)
-        std::printf("%s: %d\n", name, *field);
-      else
-        std::printf("%s: -\n", name);
+  if (result.exit_code == kExitOk) {
+    switch (command.mode) {
+      case CommandLine::Mode::Read:
+        for (const std::string& value : result.values)
+          std::printf("%s\n", value.c_str());
+        if (result.controller) {
+          for (const auto& [name, field] : controller_members(*result.controller))
+            std::printf("%s=%s\n", name, field ? std::to_string(*field).c_str() : "");
+        }
+        break;
+      case CommandLine::Mode::Send:
+        // One line for the journal of a scheduled or path-triggered run.
+        std::fprintf(stderr, "tablo-uploader: %s on %s\n", result.status.c_str(),
+                     base::terminal_safe(result.port).c_str());
+        break;
+      case CommandLine::Mode::ListPorts:
+        for (const PortEntry& port : result.ports) {
+          std::string device = port.device;
+          if (!port.pinned.empty())
+            device += " (" + port.pinned + ")";
+          std::printf("%s\t%s\t%s\n", port.name.c_str(), base::terminal_safe(device).c_str(),
+                      base::terminal_safe(port_state(port)).c_str());
+        }
+        if (result.ports.empty()) {
+          std::fprintf(stderr,
+                       "tablo-uploader: no serial port to try: plug in the adapter, or name the "
+                       "port in ports/ of the program folder\n");
+        }
+        break;
+      default:
+        break;
     }
   }
-  if (!result.status.empty())
-    std::printf("status: %s\n", result.status.c_str());
-  std::printf("%s\n",
-              result.exit_code == kExitOk
-                  ? (command.mode == CommandLine::Mode::Send ? "written and verified" : "read")
-                  : "failed");
-  if (!result.error.empty())
-    std::fprintf(stderr, "tablo-uploader: %s\n", result.error.c_str());
+  print_error_lines(result);
+}
+
+Json optional_json(const std::optional<int>& value) {
+  return value ? Json(*value) : Json(nullptr);
 }
 
 void print_json(const Result& result) {
-  JsonWriter json;
-  json.begin_object();
-  json.key("ok").value(result.exit_code == kExitOk);
-  json.key("exit_code").value(result.exit_code);
-  json.key("status").value(result.status);
-  json.key("port").value(result.port);
-  if (!result.error.empty())
-    json.key("error").value(result.error);
-  json.key("sent").begin_array();
-  for (const std::string& value : result.sent)
-    json.value(value);
-  json.end_array();
-  json.key("values").begin_array();
-  for (const std::string& value : result.values)
-    json.value(value);
-  json.end_array();
-  json.key("controller");
-  if (result.controller) {
-    json.begin_object();
-    for (const auto& [name, field] : controller_members(*result.controller)) {
-      json.key(name);
-      if (field)
-        json.value(*field);
-      else
-        json.null();
-    }
-    json.end_object();
-  } else {
-    json.null();
+  Json json;
+  json["ok"] = result.exit_code == kExitOk;
+  json["exit_code"] = result.exit_code;
+  json["status"] = result.status;
+  json["port"] = result.port;
+  if (!result.errors.empty()) {
+    std::string error;
+    for (const std::string& line : result.errors)
+      error += (error.empty() ? "" : "\n") + line;
+    json["error"] = error;
   }
-  json.key("messages").begin_array();
-  for (const std::string& message : result.messages)
-    json.value(message);
-  json.end_array();
-  json.end_object();
-  std::printf("%s\n", json.text().c_str());
-  if (!result.error.empty())
-    std::fprintf(stderr, "tablo-uploader: %s\n", result.error.c_str());
+  json["sent"] = Json::array();
+  for (const std::optional<std::string>& value : result.sent)
+    json["sent"].push_back(value ? Json(*value) : Json(nullptr));
+  json["values"] = result.values;
+  json["controller"] = nullptr;
+  if (result.controller) {
+    Json controller = Json::object();
+    for (const auto& [name, field] : controller_members(*result.controller))
+      controller[name] = optional_json(field);
+    json["controller"] = std::move(controller);
+  }
+  json["messages"] = result.messages;
+  if (!result.ports.empty()) {
+    Json ports = Json::array();
+    for (const PortEntry& port : result.ports) {
+      Json entry;
+      entry["name"] = port.name;
+      entry["device"] = port.device;
+      entry["pinned"] = port.pinned.empty() ? Json(nullptr) : Json(port.pinned);
+      entry["opens"] = port.opens;
+      entry["failure"] = port.opens ? Json(nullptr) : Json(port.failure);
+      entry["tablo"] = port.tablo ? Json(*port.tablo) : Json(nullptr);
+      if (port.tablo && *port.tablo)
+        entry["identity"] = port.identity;
+      ports.push_back(std::move(entry));
+    }
+    json["ports"] = std::move(ports);
+  }
+  // Bytes that are not UTF-8 come out as U+FFFD instead of ending the program.
+  std::printf("%s\n", json.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+  print_error_lines(result);
 }
 
-// The ten values of a file with the data file's lines, or an error naming the bad line.
-std::optional<DataFileLines> Read_Values_File(const std::filesystem::path& file,
-                                              std::string& error) {
-  std::error_code failure;
-  if (!std::filesystem::is_regular_file(file, failure)) {
-    error = "no data file " + file.string();
-    return std::nullopt;
+int report(const CommandLine& command, Result result) {
+  if (result.status.empty()) {
+    if (result.exit_code == kExitNoTablo)
+      result.status = "No transport device";
+    else if (result.exit_code == kExitUsage)
+      result.status = "File error";
+    else if (command.mode == CommandLine::Mode::ListPorts)
+      result.status = "Listed";
   }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    error = "cannot read " + file.string();
-    return std::nullopt;
-  }
-  DataFileLines lines = Read_Data_File_Lines(contents.str());
-  if (!lines.damaged.empty()) {
-    const int line = lines.damaged.front();
-    error = "line " + std::to_string(line) + " of " + file.string() + " is not a number: '" +
-            lines.lines[static_cast<std::size_t>(line - 1)] + "'; nothing was sent";
-    return std::nullopt;
-  }
-  return lines;
+  if (command.json)
+    print_json(result);
+  else
+    print_text(command, result);
+  return result.exit_code;
 }
 
 class HeadlessRun {
@@ -239,13 +209,20 @@ class HeadlessRun {
       : command_(command),
         ports_(program_dir),
         program_(services_, ports_, executable, program_dir),
-        main_(program_.Form1) {}
+        main_(program_.Form1) {
+    services_.verbose = command.verbose;
+  }
 
-  Result run(const std::optional<DataFileLines>& values) {
+  Result run(const PriceSource* prices) {
     {
-      // Every outcome the status bar shows also goes to standard error, as from the window.
-      const StatusEcho status_echo(main_.StatusBar1);
-      operate(values);
+      // With --verbose, every status the window would show goes to standard error as it comes.
+      std::optional<StatusEcho> status_echo;
+      if (command_.verbose)
+        status_echo.emplace(main_.StatusBar1);
+      if (command_.mode == CommandLine::Mode::ListPorts)
+        list_ports();
+      else
+        operate(prices);
     }
     // Before any exchange the status bar only tells what was under way.
     if (exchanged_)
@@ -257,9 +234,19 @@ class HeadlessRun {
   }
 
  private:
-  void operate(const std::optional<DataFileLines>& values) {
-    // The configuration load of the start-up; the window would start it from its first timer tick.
+  // The configuration load of the start-up; the window would start it from its first timer tick.
+  void start_up() {
     services_.run_guarded([this] { main_.Timer3Timer(); });
+    if (command_.digits && *command_.digits != main_.Digits()) {
+      // The board's digits for this run only: the edits are not re-typed, nor the files saved.
+      main_.Settings_Loading = true;
+      program_.Form2.SpinEdit3.set_value(*command_.digits);
+      main_.Settings_Loading = false;
+    }
+  }
+
+  void operate(const PriceSource* prices) {
+    start_up();
     if (program_.Form2.CheckBox5.checked()) {
       fail(kExitUsage, "the link is set one-way: the tablo cannot be read, so nothing is done");
       return;
@@ -278,32 +265,48 @@ class HeadlessRun {
         base::replace_file_atomically(main_.data_file(), *data_file_before);
       });
     }
-    const int read = Exit_Code_For_Status(main_.StatusBar1.panel_text(0), "Reading Ok");
+    const std::string read_status = main_.StatusBar1.panel_text(0);
+    const int read = Exit_Code_For_Status(read_status, "Reading Ok");
     if (read != kExitOk) {
       fail(read, command_.mode == CommandLine::Mode::Send
-                     ? "the tablo could not be read first; nothing was sent"
-                     : "the tablo could not be read");
+                     ? "the tablo on " + port_shown() + " could not be read first (" + read_status +
+                           "); nothing was sent"
+                     : "the tablo on " + port_shown() + " could not be read (" + read_status + ")");
       return;
     }
     if (command_.mode == CommandLine::Mode::Read)
       return;
+    send(*prices);
+  }
 
-    // The file's values after the read, which puts the tablo's values into the checked edits; the
-    // controller settings just read go back unchanged in the settings frame.
-    const int digits = main_.Digits();
+  // The file's prices go into the edits that the read has just filled with the tablo's; a slot
+  // without a price keeps the tablo's. The controller settings just read go back unchanged.
+  void send(const PriceSource& prices) {
     for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-      std::string line = values->lines[static_cast<std::size_t>(slot - 1)];
-      if (line.empty())
-        line = "     ";
-      main_.Set_Slot_Text(slot, link::Format_Value(line, digits), false);
-      // An edit whose text did not change keeps the read's value behind it; the file's value is
-      // what the data file must get, unchecked slots included.
+      const std::optional<std::string>& price = prices.prices[static_cast<std::size_t>(slot - 1)];
+      if (price) {
+        main_.Set_Slot_Text(slot, *price, false);
+        // The edit's own rules must leave a number as it is; if they would change it, nothing
+        // goes out rather than another price.
+        if (main_.row_edits[slot - 1]->text() != *price) {
+          fail(kExitDataError,
+               "row " + std::to_string(slot) + ": \"" + *price + "\" would be shown as \"" +
+                   base::printable(main_.row_edits[slot - 1]->text()) + "\"; nothing was sent");
+          return;
+        }
+      }
+      // The data file gets what the edits now hold, unchecked slots included.
       main_.Value_Fields[slot] = main_.row_edits[slot - 1]->text();
     }
     services_.run_guarded([this] { main_.Send_Data(); });
-    result_.sent = sent_values();
+    for (int slot = 1; slot <= link::kSlotCount; ++slot) {
+      if (main_.row_checks[slot - 1]->checked())
+        result_.sent.emplace_back(main_.row_edits[slot - 1]->text());
+      else
+        result_.sent.emplace_back(std::nullopt);
+    }
     collect_read_back(true);
-    std::string status = main_.StatusBar1.panel_text(0);
+    const std::string status = main_.StatusBar1.panel_text(0);
     int code = Exit_Code_For_Status(status, "Sent OK");
     if (code == kExitOk && main_.Read_Back_Text != main_.Expected_Text)
       code = kExitDataError;
@@ -312,8 +315,14 @@ class HeadlessRun {
       fail(kExitUsage, services_.errors.back());
       return;
     }
-    if (code != kExitOk)
-      fail(code, "the values were not written and verified (" + status + ")");
+    if (code != kExitOk) {
+      fail(code,
+           "the prices were not written and verified on " + port_shown() + " (" + status + ")");
+    }
+  }
+
+  std::string port_shown() const {
+    return result_.port.empty() ? main_.Link_Settings.port_name : result_.port;
   }
 
   // Discovery as the window runs it, or only the named port. Afterwards the port found stays
@@ -335,7 +344,10 @@ class HeadlessRun {
     services_.run_guarded([&dialog] { dialog.Button2Click(); });
     if (!main_.Transport_Present) {
       // Why: the ports that would not open (in use, no permission), or those that did not answer.
-      fail(kExitNoTablo, "no tablo found: " + dialog.Transport_Failure_Detail());
+      std::string detail = dialog.Transport_Failure_Detail();
+      for (std::size_t at = detail.find('\n'); at != std::string::npos; at = detail.find('\n'))
+        detail.replace(at, 1, "; ");
+      fail(kExitNoTablo, "no tablo found: " + detail);
       result_.status = "No transport device";
       return false;
     }
@@ -345,42 +357,72 @@ class HeadlessRun {
     return true;
   }
 
-  // What the upload sent for each slot, as Send_Data builds its frame.
-  std::vector<std::string> sent_values() const {
-    const int digits = main_.Digits();
-    const std::string padding =
-        digits < link::kMaxDigits ? std::string(link::kMaxDigits - digits, '0') : "";
-    std::vector<std::string> sent;
-    for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-      const bool checked = main_.row_checks[slot - 1]->checked();
-      sent.push_back((checked ? main_.row_edits[slot - 1]->text() : std::string(digits, '0')) +
-                     padding);
+  // The ports discovery tries, in its order, each opened (and with --probe asked "WHO=") and
+  // released again.
+  void list_ports() {
+    start_up();
+    link::Close_Port(program_.ports, main_.Port_Handle);
+    const std::filesystem::path pinned_dir = program_.program_dir / "ports";
+    for (int number = kFirstDiscoveredPort; number <= kLastDiscoveredPort; ++number) {
+      PortEntry port;
+      port.name = "COM" + std::to_string(number);
+      const std::optional<std::filesystem::path> device = ports_.resolve(port.name);
+      if (!device)
+        continue;
+      port.device = device->string();
+      if (device->parent_path() == pinned_dir) {
+        port.pinned = "ports/" + port.name;
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(*device, error);
+        port.device = error ? device->string() : target.string();
+      }
+      probe(port);
+      result_.ports.push_back(std::move(port));
     }
-    return sent;
+  }
+
+  void probe(PortEntry& port) {
+    link::PortHandle& handle = main_.Port_Handle;
+    const link::LinkSettings& settings = main_.Link_Settings;
+    services_.run_guarded([&] {
+      handle = link::Open_Port(program_.ports, port.name, settings.baud, settings.parity);
+    });
+    port.opens = link::is_open(handle);
+    if (!port.opens) {
+      const std::optional<link::OpenFailure> failure = ports_.last_open_failure();
+      port.failure = failure ? link::Open_Failure_Reason(*failure) : "cannot be opened";
+      handle = link::kNoPort;
+      return;
+    }
+    if (command_.probe) {
+      main_.Link_Settings.port_name = port.name;
+      link::CommandLink& link = program_.Link;
+      link.Command_Text = "WHO=";
+      services_.run_guarded([&link] { link.Run_Command(); });
+      port.tablo = link.Outcome.Identified;
+      if (link.Outcome.Identified)
+        port.identity = link.Reply_Line;
+    }
+    link::Close_Port(program_.ports, handle);
   }
 
   void collect_read_back(bool after_upload) {
     if (!program_.Link.Outcome.DataReply)
       return;
+    link::ValueFieldArray fields = main_.Value_Fields;
+    // After the upload's read-back the slots keep the operator's values; the tablo's are in
+    // the reply.
+    if (after_upload && !link::Parse_Read_Fields(program_.Link.Reply_Line, fields))
+      return;
     result_.values.clear();
-    if (after_upload) {
-      // After the upload's read-back the slots keep the operator's values; the tablo's are in
-      // the reply.
-      link::ValueFieldArray fields;
-      if (link::Parse_Read_Fields(program_.Link.Reply_Line, fields)) {
-        for (int slot = 1; slot <= link::kSlotCount; ++slot)
-          result_.values.push_back(fields[slot]);
-      }
-    } else {
-      for (int slot = 1; slot <= link::kSlotCount; ++slot)
-        result_.values.push_back(main_.Value_Fields[slot]);
-    }
-    result_.controller = link::Convert_Controller_Fields(main_.Value_Fields);
+    for (int slot = 1; slot <= link::kSlotCount; ++slot)
+      result_.values.push_back(link::Format_Value(fields[slot], main_.Digits()));
+    result_.controller = link::Convert_Controller_Fields(fields);
   }
 
   void fail(int code, std::string error) {
     result_.exit_code = code;
-    result_.error = std::move(error);
+    result_.errors = {std::move(error)};
   }
 
   const CommandLine& command_;
@@ -394,40 +436,42 @@ class HeadlessRun {
 
 }  // namespace
 
+int Report_Usage_Error(const CommandLine& command) {
+  Result result;
+  result.exit_code = kExitUsage;
+  result.status = "Usage error";
+  result.errors = {command.error};
+  return report(command, result);
+}
+
 int Run_Headless(const CommandLine& command, const std::filesystem::path& executable) {
   Result failure;
-  const auto report = [&command](const Result& result) {
-    if (command.json)
-      print_json(result);
-    else
-      print_text(command, result);
-    return result.exit_code;
-  };
+  failure.exit_code = kExitUsage;
 
   std::string error;
   const std::optional<std::filesystem::path> program_dir =
       Prepare_Program_Dir(Current_Program_Dir_Inputs(executable, command.dir), error);
   if (!program_dir) {
-    failure.exit_code = kExitUsage;
-    failure.error = error;
-    return report(failure);
+    failure.errors = {error};
+    return report(command, failure);
   }
 
   // The file is checked before any port is opened: a bad file sends nothing at all.
-  std::optional<DataFileLines> values;
+  PriceSource prices;
   if (command.mode == CommandLine::Mode::Send) {
-    const std::filesystem::path file = command.file.empty() ? *program_dir / TForm1::kDataFileName
-                                                            : std::filesystem::path(command.file);
-    values = Read_Values_File(file, error);
-    if (!values) {
-      failure.exit_code = kExitUsage;
-      failure.error = error;
-      return report(failure);
+    const int digits = command.digits.value_or(kStartDigits);
+    prices = command.file.empty()
+                 ? Read_Data_File_Prices(*program_dir / TForm1::kDataFileName, digits)
+                 : Read_Price_File(command.file, command.file, digits);
+    if (!prices.errors.empty()) {
+      failure.errors = prices.errors;
+      failure.errors.back() += "; nothing was sent";
+      return report(command, failure);
     }
   }
 
   HeadlessRun run(command, executable, *program_dir);
-  return report(run.run(values));
+  return report(command, run.run(&prices));
 }
 
 }  // namespace tablo::app

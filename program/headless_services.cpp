@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include "base/text.h"
 #include "settings/notice_dialogs.h"
 
 namespace tablo::app {
@@ -79,7 +80,8 @@ void HeadlessServices::error_box(std::string_view text) {
 }
 
 void HeadlessServices::diagnostic(std::string_view line) {
-  std::fprintf(stderr, "tablo-uploader: %s\n", std::string(line).c_str());
+  if (verbose)
+    std::fprintf(stderr, "tablo-uploader: %s\n", base::terminal_safe(line).c_str());
 }
 
 void HeadlessServices::open_in_viewer(const std::filesystem::path& file) {
@@ -87,7 +89,8 @@ void HeadlessServices::open_in_viewer(const std::filesystem::path& file) {
 }
 
 void HeadlessServices::report(std::string text) {
-  std::fprintf(stderr, "tablo-uploader: %s\n", text.c_str());
+  if (verbose)
+    std::fprintf(stderr, "tablo-uploader: %s\n", base::terminal_safe(text).c_str());
   shown.push_back(std::move(text));
 }
 

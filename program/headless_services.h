@@ -31,6 +31,8 @@ class HeadlessServices : public controls::Services {
   void beep() override {}
   void open_in_viewer(const std::filesystem::path& file) override;
 
+  // Whether what a window would have shown also goes to standard error as it comes.
+  bool verbose = false;
   // What a window would have shown, in order: a modal window as its caption and text lines.
   std::vector<std::string> shown;
   // The error boxes and standard errors alone.

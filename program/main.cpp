@@ -1,5 +1,6 @@
-// One executable, two fronts on the same windows' models: the window, and the scripted --send
-// and --read, which must run where there is no display (so no Qt application is made for them).
+// One executable, two fronts on the same windows' models: the window, and the scripted --send,
+// --read and --list-ports, which must run where there is no display (so no Qt application is made
+// for them).
 
 #include <cstdio>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "app/program.h"
 #include "app/program_dir.h"
+#include "base/text.h"
+#include "program/command_line.h"
 #include "program/gui_main.h"
 #include "program/headless.h"
 
@@ -14,23 +17,29 @@ int main(int argc, char** argv) {
   using tablo::app::CommandLine;
   const CommandLine command =
       tablo::app::Parse_Command_Line(std::vector<std::string>(argv, argv + argc));
-  if (!command.error.empty()) {
-    std::fprintf(stderr, "tablo-uploader: %s\n%s", command.error.c_str(), tablo::app::kUsage);
-    return tablo::app::kExitUsage;
-  }
+  if (!command.error.empty())
+    return tablo::app::Report_Usage_Error(command);
   if (command.mode == CommandLine::Mode::Help) {
     std::fputs(tablo::app::kUsage, stdout);
+    return 0;
+  }
+  if (command.mode == CommandLine::Mode::Version) {
+    std::printf("%s\n", tablo::app::kVersionText);
     return 0;
   }
   const std::filesystem::path executable = tablo::app::running_executable();
   if (command.mode != CommandLine::Mode::Window)
     return tablo::app::Run_Headless(command, executable);
 
+  if (const std::optional<std::string> missing = tablo::app::Missing_Display()) {
+    std::fprintf(stderr, "tablo-uploader: cannot open the window: %s\n", missing->c_str());
+    return tablo::app::kExitUsage;
+  }
   std::string error;
   const auto program_dir = tablo::app::Prepare_Program_Dir(
       tablo::app::Current_Program_Dir_Inputs(executable, command.dir), error);
   if (!program_dir) {
-    std::fprintf(stderr, "tablo-uploader: %s\n", error.c_str());
+    std::fprintf(stderr, "tablo-uploader: %s\n", tablo::base::terminal_safe(error).c_str());
     return tablo::app::kExitUsage;
   }
   // The toolkit keeps the argument vector for the whole run.

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "app/program_dir.h"
+#include "program/command_line.h"
 #include "program/headless.h"
-#include "program/json_writer.h"
 #include "tests/support/program_dir.h"
 
 namespace tablo::app {
@@ -70,43 +70,78 @@ TEST(CommandLineTest, ParsesTheScriptedModesAndRefusesWhatDoesNotFit) {
     CommandLine::Mode mode;
     std::string file, port, dir;
     bool json;
-    bool error;
+    std::string error;  // a part of the one-line error; empty when none
   };
   using M = CommandLine::Mode;
   const Case cases[] = {
-      {{"p"}, M::Window, "", "", "", false, false},
-      {{"p", "--dir", "/d"}, M::Window, "", "", "/d", false, false},
-      {{"p", "--send"}, M::Send, "", "", "", false, false},
-      {{"p", "--send", "f.tbl", "--json"}, M::Send, "f.tbl", "", "", true, false},
-      {{"p", "--send", "--port", "COM4"}, M::Send, "", "COM4", "", false, false},
+      {{"p"}, M::Window, "", "", "", false, ""},
+      {{"p", "--dir", "/d"}, M::Window, "", "", "/d", false, ""},
+      {{"p", "--dir=/d"}, M::Window, "", "", "/d", false, ""},
+      {{"p", "--send"}, M::Send, "", "", "", false, ""},
+      {{"p", "--send", "f.tbl", "--json"}, M::Send, "f.tbl", "", "", true, ""},
+      {{"p", "--json", "--send", "f.tbl"}, M::Send, "f.tbl", "", "", true, ""},
+      {{"p", "--send", "--port", "COM4"}, M::Send, "", "COM4", "", false, ""},
+      {{"p", "--send", "--port", "com4"}, M::Send, "", "COM4", "", false, ""},
+      {{"p", "--send", "--", "-odd name"}, M::Send, "-odd name", "", "", false, ""},
       {{"p", "--read", "--port", "/dev/ttyUSB0", "--dir", "/d"},
        M::Read,
        "",
        "/dev/ttyUSB0",
        "/d",
        false,
-       false},
-      {{"p", "--send", "--read"}, M::Read, "", "", "", false, true},
-      {{"p", "--read", "--port"}, M::Read, "", "", "", false, true},
-      {{"p", "--read", "--bogus"}, M::Read, "", "", "", false, true},
-      {{"p", "--read", "stray"}, M::Read, "", "", "", false, true},
-      {{"p", "--json"}, M::Window, "", "", "", true, true},
-      {{"p", "--help"}, M::Help, "", "", "", false, false},
+       ""},
+      {{"p", "--list-ports", "--probe"}, M::ListPorts, "", "", "", false, ""},
+      {{"p", "--help", "--read"}, M::Help, "", "", "", false, ""},
+      {{"p", "-h"}, M::Help, "", "", "", false, ""},
+      {{"p", "--version"}, M::Version, "", "", "", false, ""},
+      // Refused, each naming what is wrong.
+      {{"p", "--send", "--read"}, M::Window, "", "", "", false, "exclude each other"},
+      {{"p", "--read", "--list-ports"}, M::Window, "", "", "", false, "exclude each other"},
+      {{"p", "--read", "--port"}, M::Window, "", "", "", false, "missing value after '--port'"},
+      {{"p", "--read", "--bogus"}, M::Window, "", "", "", false, "unknown option --bogus"},
+      {{"p", "-x"}, M::Window, "", "", "", false, "unknown option -x"},
+      {{"p", "-V"}, M::Window, "", "", "", false, "unknown option -V"},
+      {{"p", "bogus"}, M::Window, "", "", "", false, "unexpected argument bogus"},
+      {{"p", "--read", "stray"}, M::Window, "", "", "", false, "unexpected argument stray"},
+      {{"p", "--send", "a", "b"}, M::Window, "", "", "", false, "unexpected argument b"},
+      {{"p", "--json"}, M::Window, "", "", "", false, "--json goes with --send, --read"},
+      {{"p", "--verbose"}, M::Window, "", "", "", false, "--verbose goes with"},
+      {{"p", "--port", "COM3"}, M::Window, "", "", "", false, "--port goes with --send or --read"},
+      {{"p", "--list-ports", "--port", "COM3"}, M::Window, "", "", "", false, "--port goes with"},
+      {{"p", "--read", "--probe"}, M::Window, "", "", "", false, "--probe goes with --list-ports"},
+      {{"p", "--send", "--digits", "6"}, M::Window, "", "", "", false, "from 1 to 5, not \"6\""},
+      {{"p", "--send", "--digits", "0"}, M::Window, "", "", "", false, "from 1 to 5"},
+      {{"p", "--send", "--digits", "3x"}, M::Window, "", "", "", false, "from 1 to 5"},
+      {{"p", "--read", "\x1b[2Jx"}, M::Window, "", "", "", false, "argument \\x1b[2Jx"},
   };
   for (const Case& c : cases) {
     const CommandLine command = Parse_Command_Line(c.arguments);
     std::string shown;
     for (const std::string& argument : c.arguments)
       shown += argument + " ";
-    EXPECT_EQ(!command.error.empty(), c.error) << shown << command.error;
-    if (c.error)
+    if (!c.error.empty()) {
+      EXPECT_NE(command.error.find(c.error), std::string::npos) << shown << command.error;
+      EXPECT_TRUE(command.error.ends_with("; see --help")) << command.error;
+      EXPECT_EQ(command.error.find('\n'), std::string::npos) << command.error;
       continue;
+    }
+    EXPECT_EQ(command.error, "") << shown;
     EXPECT_EQ(command.mode, c.mode) << shown;
     EXPECT_EQ(command.file, c.file) << shown;
     EXPECT_EQ(command.port, c.port) << shown;
     EXPECT_EQ(command.dir, c.dir) << shown;
     EXPECT_EQ(command.json, c.json) << shown;
   }
+}
+
+TEST(CommandLineTest, DigitsVerboseAndTheToolkitsPlatformReachTheirRun) {
+  const CommandLine send = Parse_Command_Line({"p", "--send", "--digits", "5", "--verbose"});
+  EXPECT_EQ(send.digits, 5);
+  EXPECT_TRUE(send.verbose);
+  EXPECT_EQ(Parse_Command_Line({"p", "--read"}).digits, std::nullopt);
+  const CommandLine window = Parse_Command_Line({"p", "-platform", "offscreen"});
+  EXPECT_EQ(window.error, "");
+  EXPECT_EQ(window.toolkit_arguments, (std::vector<std::string>{"p", "-platform", "offscreen"}));
 }
 
 TEST(CommandLineTest, OnlyTheSuccessTextIsSuccess) {
@@ -119,29 +154,6 @@ TEST(CommandLineTest, OnlyTheSuccessTextIsSuccess) {
     EXPECT_EQ(Exit_Code_For_Status(status, "Reading Ok"), kExitConnection) << status;
   EXPECT_EQ(Exit_Code_For_Status("Data error", "Sent OK"), kExitDataError);
   EXPECT_EQ(Exit_Code_For_Status("", "Reading Ok"), kExitDataError);
-}
-
-TEST(JsonWriterTest, EscapesWhatMustBeEscapedAndKeepsTheStructure) {
-  JsonWriter json;
-  json.begin_object();
-  json.key("s").value(std::string_view("a\"b\\c\n\x01\x7f"));
-  json.key("utf8").value("ჩაწერა");
-  json.key("bad").value(
-      std::string_view("x\xff"
-                       "y\xc3"));
-  json.key("list")
-      .begin_array()
-      .value(1)
-      .value(true)
-      .null()
-      .begin_object()
-      .end_object()
-      .end_array();
-  json.key("empty").begin_array().end_array();
-  json.end_object();
-  EXPECT_EQ(json.text(),
-            "{\"s\":\"a\\\"b\\\\c\\n\\u0001\\u007f\",\"utf8\":\"ჩაწერა\","
-            "\"bad\":\"x\\ufffdy\\ufffd\",\"list\":[1,true,null,{}],\"empty\":[]}");
 }
 
 }  // namespace
