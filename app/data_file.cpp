@@ -82,6 +82,12 @@ void TForm1::Load1Click() {
   // load half-way nor report itself ten times, and a damaged file stays as it is.
   for (int slot = 1; slot <= link::kSlotCount; ++slot)
     Set_Slot_Text(slot, Value_Fields[slot], false);
+  for (const int line : lines.damaged)
+    Damaged_Lines[line] = lines.lines[static_cast<std::size_t>(line - 1)];
+  show_damage_marks();
+  // In test mode the edits held a pattern; the file's values are now the ones to give back.
+  if (Test_Mode)
+    remember_test_values();
   if (lines.damaged.empty() && !program_.Form2.Auto_Load_Chb.checked()) {
     try {
       Save1Click();
@@ -102,9 +108,17 @@ void TForm1::Load1Click() {
 }
 
 void TForm1::Save1Click() {
+  // A test pattern is no price: the file keeps the values saved when the test dialog opened.
+  if (Test_Mode) {
+    StatusBar1.set_panel_text(0, "Test mode: " + Data_File_Name + " keeps the saved prices");
+    return;
+  }
   std::string contents;
-  for (int slot = 1; slot <= link::kSlotCount; ++slot)
-    contents += Value_Fields[slot] + "\r\n";
+  for (int slot = 1; slot <= link::kSlotCount; ++slot) {
+    // A damaged line stays in the file as it was, so that the next start still finds it damaged
+    // instead of reading the zeros it shows as a price.
+    contents += Damaged_Lines[slot].value_or(Value_Fields[slot]) + "\r\n";
+  }
   try {
     base::replace_file_atomically(data_file(), contents);
   } catch (const base::FileError&) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/program.h"
 #include "base/atomic_file.h"
@@ -25,6 +26,8 @@ constexpr int kMaxBytesPerReaderTick = 4096;
 // The automatic items of the brightness and back-light selectors.
 constexpr int kBrightnessAutomatic = 5;
 constexpr int kBackLightAutomatic = 2;
+// The background of an edit whose text came from a damaged line of the data file.
+constexpr controls::Color kDamagedSlotColor = 0x00C0C0FF;
 
 controls::Font make_font(const char* family, int pixel_size, bool bold, controls::Color color) {
   return {family, pixel_size, bold, color};
@@ -51,7 +54,7 @@ TForm1::TForm1(Program& program)
     controls::Edit& edit = *row_edits[slot - 1];
     edit.on_change = [this, slot] { Slot_Changed(slot); };
     edit.on_click = [this, slot] { Edit_Click(slot); };
-    edit.on_key_press = [this](char key) { Edit_KeyPress(key); };
+    edit.on_key_press = [this, slot](char key) { Edit_KeyPress(slot, key); };
   }
   for (int row = 1; row <= 5; ++row) {
     row_checks[2 * row - 2]->on_click = [this, row] { Apply_Row_Check(row); };
@@ -315,6 +318,11 @@ void TForm1::Slot_Changed(int slot) {
   slot_change_guard_ = true;
   const base::ScopeExit release([this] { slot_change_guard_ = false; });
 
+  // The operator's own key puts a value of theirs into a damaged slot.
+  if (std::exchange(typed_slot_, 0) == slot && Damaged_Lines[slot]) {
+    Damaged_Lines[slot].reset();
+    show_damage_marks();
+  }
   controls::Edit& edit = *row_edits[slot - 1];
   int caret = edit.caret();
   std::string work = edit.text();
@@ -329,9 +337,29 @@ void TForm1::Slot_Changed(int slot) {
 void TForm1::Set_Slot_Text(int slot, const std::string& text, bool save_data_file) {
   // The operator's last key belongs to the last typing, not to this text.
   Last_Key = '\0';
+  typed_slot_ = 0;
+  if (Damaged_Lines[slot]) {
+    Damaged_Lines[slot].reset();
+    show_damage_marks();
+  }
   slot_change_saves_ = save_data_file;
   const base::ScopeExit restore([this] { slot_change_saves_ = true; });
   row_edits[slot - 1]->set_text(text);
+}
+
+int TForm1::First_Damaged_Slot() const {
+  // An unchecked slot goes out as zeros whatever it shows.
+  for (int slot = 1; slot <= link::kSlotCount; ++slot) {
+    if (Damaged_Lines[slot] && row_checks[slot - 1]->checked())
+      return slot;
+  }
+  return 0;
+}
+
+void TForm1::show_damage_marks() {
+  for (int slot = 1; slot <= link::kSlotCount; ++slot)
+    row_edits[slot - 1]->set_color(Damaged_Lines[slot] ? kDamagedSlotColor
+                                                       : controls::kColorWindow);
 }
 
 void TForm1::Edit_Click(int slot) {
@@ -340,8 +368,50 @@ void TForm1::Edit_Click(int slot) {
     edit.set_caret(0);
 }
 
-void TForm1::Edit_KeyPress(char key) {
+void TForm1::Edit_KeyPress(int slot, char key) {
   Last_Key = key;
+  typed_slot_ = slot;
+}
+
+// ---- Test patterns ----
+
+void TForm1::Begin_Test_Mode() {
+  // Opened again before a close could end it (an exchange ran): the edits hold a pattern, and the
+  // values remembered at the first opening are still the ones to give back.
+  if (Test_Mode) {
+    test_end_pending_ = false;
+    return;
+  }
+  Save1Click();
+  remember_test_values();
+  test_pattern_written_ = false;
+  Test_Mode = true;
+}
+
+void TForm1::remember_test_values() {
+  test_values_ = Value_Fields;
+  test_damaged_lines_ = Damaged_Lines;
+}
+
+void TForm1::End_Test_Mode() {
+  if (!Test_Mode)
+    return;
+  // The upload under way compares and reports what it sent; the values go back after it.
+  if (Exchange_Running()) {
+    test_end_pending_ = true;
+    return;
+  }
+  test_end_pending_ = false;
+  for (int slot = 1; slot <= link::kSlotCount; ++slot) {
+    Set_Slot_Text(slot, test_values_[slot], false);
+    // An edit whose text did not change would keep what a read in test mode put behind it.
+    Value_Fields[slot] = row_edits[slot - 1]->text();
+  }
+  Damaged_Lines = test_damaged_lines_;
+  show_damage_marks();
+  Test_Mode = false;
+  if (test_pattern_written_)
+    StatusBar1.set_panel_text(0, kTestPatternShown);
 }
 
 void TForm1::Apply_Row_Check(int row) {
@@ -381,6 +451,8 @@ TForm1::ExchangeScope::~ExchangeScope() {
   for (auto& [control, enabled] : controls_)
     control->set_enabled(enabled);
   form_.set_menu_item_enabled(kLoadMenuCaption, load_menu_enabled_);
+  if (form_.test_end_pending_)
+    form_.End_Test_Mode();
 }
 
 // ---- Layout ----

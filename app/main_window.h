@@ -29,8 +29,13 @@ class TForm1 : public controls::Window {
   static constexpr const char* kCaption = "\"KESTA\" LTD. Uploader";
   static constexpr const char* kSettingsFileName = "Universal_tablo.ini";
   static constexpr const char* kDataFileName = "Tablo_data.tbl";
+  static constexpr const char* kTestPatternShown =
+      "The tablo shows the test pattern until the next write";
 
   explicit TForm1(Program& program);
+
+  // By slot (entry 0 unused): a line of the data file, or nothing.
+  using SlotLines = std::array<std::optional<std::string>, link::kSlotCount + 1>;
 
   // ---- Shared state ----
   bool Starting_Up = false;
@@ -40,7 +45,7 @@ class TForm1 : public controls::Window {
   bool Verify_After_Send = false;
   bool Transport_Present = false;
   bool Port_Search_Active = false;
-  bool Test_Mode = false;
+  bool Test_Mode = false;  // while the test dialog is open; nothing writes the data file
   bool Closing = false;
 
   link::LinkSettings Link_Settings;
@@ -53,6 +58,10 @@ class TForm1 : public controls::Window {
   std::string Previous_Data;
   std::string Expected_Text;   // the values of the last upload as they went out, joined
   std::string Read_Back_Text;  // the ten values of the last good read-back, joined
+  // The lines of the data file that were no value, by slot, as the file held them. A marked slot
+  // shows "000" but holds no price: the write refuses while a checked slot is marked, and saves
+  // write its line back as it was. The operator's typing into the slot or a sound file clears it.
+  SlotLines Damaged_Lines;
   std::string Morning_Time;
   std::string Evening_Time;
   std::string OFF_Time;
@@ -107,13 +116,23 @@ class TForm1 : public controls::Window {
   // ---- Value slots 1 to 10 (main_window.cpp; typing rules: link/value_slots.cpp) ----
   void Slot_Changed(int slot);
   void Edit_Click(int slot);
-  void Edit_KeyPress(char key);
+  void Edit_KeyPress(int slot, char key);
   void Apply_Row_Check(int row);   // CheckBox1 .. CheckBox5: slots 1, 3, 5, 7, 9
   void Apply_Slot_Check(int row);  // CheckBox1a .. CheckBox5a: slots 2, 4, 6, 8, 10
   int Digits() const;
   // Puts a text into a value edit from code: no typed key is behind it, and the data file is saved
-  // only when `save_data_file` is set.
+  // only when `save_data_file` is set. The slot's text is no damaged line any more.
   void Set_Slot_Text(int slot, const std::string& text, bool save_data_file);
+  // The first checked slot whose text came from a damaged line of the data file, or 0.
+  int First_Damaged_Slot() const;
+
+  // ---- Test patterns (main_window.cpp) ----
+  // The test dialog opens: the values are saved and remembered, and nothing writes the data file
+  // until it closes.
+  void Begin_Test_Mode();
+  // The test dialog closes: the remembered values go back into the edits, unsent. Closed while an
+  // exchange runs, it ends when the exchange does.
+  void End_Test_Mode();
 
   // ---- Layout of the value rows and the window (main_window.cpp) ----
   void FormResize();
@@ -170,15 +189,29 @@ class TForm1 : public controls::Window {
     bool load_menu_enabled_ = true;
   };
 
+  // Tints the edits of damaged slots.
+  void show_damage_marks();
+  // What the test patterns must give back: the values saved when the dialog opened.
+  void remember_test_values();
+
   // read_back.cpp: the reply's checks, and putting what the tablo holds into the windows.
   // The controller fields of a reply that was taken; nothing when it was refused.
   std::optional<link::ControllerFields> check_read_reply();
   void apply_read_back(const std::optional<link::ControllerFields>& controller);
   void apply_controller_fields(const link::ControllerFields& fields);
+  // upload.cpp: a checked slot that holds a damaged line stops the write, and the operator is
+  // told which row. True when it refused.
+  bool refuse_damaged_slots();
 
   bool slot_change_guard_ = false;
   bool slot_change_saves_ = true;
+  // The slot that the operator's last key went to, until that key's change reaches Slot_Changed.
+  int typed_slot_ = 0;
   int exchange_depth_ = 0;
+  link::ValueFieldArray test_values_;
+  SlotLines test_damaged_lines_;
+  bool test_pattern_written_ = false;
+  bool test_end_pending_ = false;
 };
 
 }  // namespace tablo::app

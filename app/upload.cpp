@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "base/scope_exit.h"
+#include "base/text.h"
 
 namespace tablo::app {
 
@@ -18,9 +19,26 @@ bool TForm1::Find_Tablo() {
   return false;
 }
 
+bool TForm1::refuse_damaged_slots() {
+  const int slot = First_Damaged_Slot();
+  if (slot == 0)
+    return false;
+  const std::string row = std::to_string(slot);
+  const std::string text =
+      "Row " + row + " holds a damaged line of " + Data_File_Name + ": type its price";
+  StatusBar1.set_panel_text(0, text);
+  services_.beep();
+  services_.error_box_with_detail(text, "Line " + row + " of " + Data_File_Name + " reads \"" +
+                                            base::printable(*Damaged_Lines[slot]) + "\"");
+  return true;
+}
+
 void TForm1::Send_Data() {
   settings::TForm2& dialog = program_.Form2;
   link::CommandLink& link = program_.Link;
+  // A damaged line shows as zeros, which the tablo would show as a price.
+  if (refuse_damaged_slots())
+    return;
   if (!dialog.CheckBox2.checked() && !Test_Mode)
     Save1Click();
   const ExchangeScope exchange(*this);
@@ -59,6 +77,8 @@ void TForm1::Send_Data() {
     Expected_Text += text + padding;
   }
   link.Run_Command();
+  if (Test_Mode)
+    test_pattern_written_ = true;
 
   link::ReplyOutcome& outcome = link.Outcome;
   if (outcome.Acknowledged) {
@@ -84,7 +104,8 @@ void TForm1::Send_Data() {
     if (!program_.Form8.visible())
       services_.show_modal(program_.Form8);
   } else {
-    if (outcome.Acknowledged)
+    // Not even for a moment: the status echo would keep a success that the tablo denied.
+    if (outcome.Acknowledged && !outcome.DataError)
       StatusBar1.set_panel_text(0, "Sent OK");
     if (outcome.DataError) {
       StatusBar1.set_panel_text(0, "Data error");

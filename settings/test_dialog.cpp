@@ -27,13 +27,18 @@ TForm11::TForm11(TestPatternLinks links) : links_(std::move(links)) {
   RadioGroup1.on_click = [this] { RadioGroup1Click(); };
   Button2.on_click = [this] { Button2Click(); };
   on_show = [this] { FormShow(); };
+  // The close box hides the dialog as "Close" does.
+  on_hide = [this] { FormHide(); };
 }
 
 void TForm11::FormShow() {
-  links_.save_values();
+  links_.begin_test();
   links_.status.set_panel_text(0, "Loaded");
   RadioGroup1.set_item_index(-1);
-  links_.test_mode = true;
+}
+
+void TForm11::FormHide() {
+  links_.end_test();
 }
 
 void TForm11::RadioGroup1Click() {

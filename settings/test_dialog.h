@@ -11,13 +11,14 @@ namespace tablo::settings {
 struct TestPatternLinks {
   std::function<bool()> exchange_running;                  // Exchange_Running
   std::function<void(int slot, const std::string&)> show;  // Set_Slot_Text, the file unsaved
-  std::function<void()> save_values;                       // Save1Click
+  std::function<void()> begin_test;                        // Begin_Test_Mode
+  std::function<void()> end_test;                          // End_Test_Mode
   std::function<void()> send;                              // Send_Data
   controls::StatusBar& status;                             // StatusBar1
-  bool& test_mode;                                         // Test_Mode
 };
 
 // The test patterns: each pick puts one fixed pattern into the ten value edits and uploads it.
+// However the dialog closes, the operator's values come back into the edits, unsent.
 class TForm11 : public controls::Window {
   TestPatternLinks links_;
 
@@ -30,6 +31,7 @@ class TForm11 : public controls::Window {
   void FormShow();
   void RadioGroup1Click();
   void Button2Click();
+  void FormHide();
 };
 
 }  // namespace tablo::settings

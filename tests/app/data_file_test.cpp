@@ -34,6 +34,14 @@ class DataFileTest : public ::testing::Test {
     return texts;
   }
 
+  // The operator types one character at the caret.
+  static void type(controls::Edit& edit, char key) {
+    edit.operator_key(key);
+    std::string text = edit.text();
+    text.insert(static_cast<std::size_t>(edit.caret()), 1, key);
+    edit.operator_edit(text, edit.caret() + 1);
+  }
+
   long uploads() const {
     return std::count_if(tablo.received_lines().begin(), tablo.received_lines().end(),
                          [](const std::string& line) { return line.starts_with("SEND="); });
@@ -150,6 +158,77 @@ TEST_F(DataFileTest, ALineThatIsNoValueIsShownAndLoggedButNeverUploadedNorRewrit
   main().Load1Click();
   EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
   EXPECT_EQ(uploads(), 1);
+}
+
+TEST_F(DataFileTest, ADamagedSlotIsMarkedAndTheWriteRefusesItUntilTheOperatorTypesIntoIt) {
+  main().Btn_Read_.click();  // writing is offered after a read
+  const std::string damaged = "1.5\r\n2\r\nabc\r\n4\r\n";
+  write_file(rig.data_file(), damaged);
+  main().Load1Click();
+  EXPECT_EQ(main().Edit3.text(), "000");
+  for (int slot = 1; slot <= 10; ++slot) {
+    EXPECT_EQ(main().row_edits[slot - 1]->color() != controls::kColorWindow, slot == 3)
+        << "slot " << slot;
+  }
+
+  const std::string refusal = "Row 3 holds a damaged line of Tablo_data.tbl: type its price";
+  const long before = uploads();
+  main().Btn_Send_.click();
+  EXPECT_EQ(uploads(), before);
+  EXPECT_EQ(main().StatusBar1.panel_text(0), refusal);
+  EXPECT_EQ(rig.services.error_boxes, std::vector<std::string>{refusal});
+  EXPECT_EQ(rig.services.error_box_details,
+            std::vector<std::string>{"Line 3 of Tablo_data.tbl reads \"abc\""});
+  EXPECT_EQ(read_file(rig.data_file()), damaged);
+
+  // Typing into another row saves it, but the damaged line stays as the file had it: the next
+  // start must find it damaged, not read its zeros as a price.
+  main().Edit1.set_caret(0);
+  type(main().Edit1, '7');
+  EXPECT_TRUE(read_file(rig.data_file()).starts_with("71.5\r\n200\r\nabc\r\n400\r\n"));
+  main().Btn_Send_.click();
+  EXPECT_EQ(uploads(), before);
+
+  // An unchecked row goes out as zeros whatever it shows.
+  main().CheckBox2.set_checked(false);
+  main().Btn_Send_.click();
+  EXPECT_EQ(uploads(), before + 1);
+  main().CheckBox2.set_checked(true);
+
+  main().Edit3.set_caret(0);
+  type(main().Edit3, '5');
+  EXPECT_EQ(main().Edit3.color(), controls::kColorWindow);
+  EXPECT_TRUE(read_file(rig.data_file()).starts_with("71.5\r\n200\r\n500\r\n"));
+  main().Btn_Send_.click();
+  EXPECT_EQ(uploads(), before + 2);
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
+}
+
+TEST_F(DataFileTest, ADamagedSlotStaysMarkedUntilASoundFileEvenAcrossATestPattern) {
+  main().Btn_Read_.click();
+  // Whatever the file holds reaches a message only escaped.
+  write_file(rig.data_file(), "1\r\n2\r\n\x1b]0;owned\x07\r\n");
+  main().Load1Click();
+  rig->Form11.show();
+  rig->Form11.RadioGroup1.set_item_index(1);  // a pattern is no damaged line: it goes out
+  EXPECT_EQ(uploads(), 1);
+  EXPECT_EQ(main().Edit3.color(), controls::kColorWindow);
+  rig->Form11.Button2.click();
+  EXPECT_EQ(main().Edit3.text(), "000");
+  EXPECT_NE(main().Edit3.color(), controls::kColorWindow);
+  EXPECT_TRUE(read_file(rig.data_file()).starts_with("100\r\n200\r\n\x1b]0;owned\x07\r\n"));
+  main().Btn_Send_.click();
+  EXPECT_EQ(uploads(), 1);
+  ASSERT_EQ(rig.services.error_box_details.size(), 1u);
+  EXPECT_EQ(rig.services.error_box_details[0].find('\x1b'), std::string::npos);
+  EXPECT_NE(rig.services.error_box_details[0].find("owned"), std::string::npos);
+
+  write_file(rig.data_file(), "1\r\n2\r\n3\r\n");
+  main().Load1Click();
+  EXPECT_EQ(main().Edit3.color(), controls::kColorWindow);
+  main().Btn_Send_.click();
+  EXPECT_EQ(uploads(), 2);
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
 }
 
 TEST_F(DataFileTest, AFolderThatCannotBeWrittenStillLoadsEveryValueAndSaysSoOnce) {

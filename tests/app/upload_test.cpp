@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "link/line_protocol.h"
@@ -213,9 +214,20 @@ TEST_F(UploadTest, EveryOutcomeOfTheWriteCycleIsReportedAsTheOperatorNeedsIt) {
       tablo.behaviour().corrupt_checksum = c.corrupt_checksum;
     });
     const std::size_t before = tablo.received_lines().size();
+    // Every text the status bar held on the way, as the status echo writes them out.
+    std::vector<std::string> shown_status;
+    const int observer = main().StatusBar1.add_observer([&] {
+      const std::string text = main().StatusBar1.panel_text(0);
+      if (shown_status.empty() || shown_status.back() != text)
+        shown_status.push_back(text);
+    });
 
     main().Send_Data();
 
+    main().StatusBar1.remove_observer(observer);
+    // A write that the tablo did not confirm never says "Sent OK", not even for a moment.
+    EXPECT_EQ(std::count(shown_status.begin(), shown_status.end(), "Sent OK"),
+              c.status == std::string("Sent OK") ? 1 : 0);
     std::vector<std::string> commands;
     for (std::size_t i = before; i < tablo.received_lines().size(); ++i) {
       if (!tablo.received_lines()[i].starts_with("WHO="))
@@ -263,9 +275,9 @@ TEST_F(UploadTest, TestPatternsGoToTheTabloButNotIntoTheDataFile) {
   rig->Form11.RadioGroup1.set_item_index(17);  // a different pattern per slot
   EXPECT_EQ(main().Edit10.text(), "9.99");
   EXPECT_EQ(read_file(rig.data_file()), saved);
-  // The operator's typing saves as ever.
+  // Not even the operator's typing puts a pattern into the file while the dialog is open.
   main().Edit1.set_text("2.34");
-  EXPECT_TRUE(read_file(rig.data_file()).starts_with("2.34\r\n"));
+  EXPECT_EQ(read_file(rig.data_file()), saved);
 }
 
 TEST_F(UploadTest, NothingStartsASecondExchangeWhileOneRuns) {

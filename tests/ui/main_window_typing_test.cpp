@@ -51,12 +51,13 @@ class MainWindowTyping : public ::testing::Test {
 
   app::TForm1& form() { return program->Form1; }
 
-  QLineEdit& price_line() {
-    auto* line = qobject_cast<QLineEdit*>(binding->widget_for(form().Edit1));
+  QLineEdit& price_line(controls::Edit& edit) {
+    auto* line = qobject_cast<QLineEdit*>(binding->widget_for(edit));
     if (line == nullptr)
-      throw std::logic_error("Edit1 is not shown in a QLineEdit");
+      throw std::logic_error("a price edit is not shown in a QLineEdit");
     return *line;
   }
+  QLineEdit& price_line() { return price_line(form().Edit1); }
 
   ProgramDir dir;
   controls::testing::VirtualClock clock;
@@ -114,6 +115,25 @@ TEST_F(MainWindowTyping, TypedAndPastedTextIsNormalisedInTheWidgetTheSlotAndTheD
     EXPECT_EQ(form().Value_Fields[1], c.shown);
     EXPECT_EQ(first_line(testing::read_file(form().data_file())), c.shown);
   }
+  EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(MainWindowTyping, ASlotFromADamagedLineIsTintedUntilTheOperatorTypesIntoIt) {
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form().Starting_Up; }, kStartUpWaitMs));
+  testing::write_file(form().data_file(), "1.23\r\n4.56\r\nabc\r\n");
+  form().Load1Click();
+  QLineEdit& damaged = price_line(form().Edit3);
+  QLineEdit& sound = price_line(form().Edit1);
+  const QColor normal = QApplication::palette(&sound).color(QPalette::Active, QPalette::Base);
+  EXPECT_EQ(damaged.text().toStdString(), "000");
+  EXPECT_NE(damaged.palette().color(QPalette::Active, QPalette::Base), normal);
+  EXPECT_EQ(sound.palette().color(QPalette::Active, QPalette::Base), normal);
+
+  damaged.setFocus();
+  QTest::keyClick(&damaged, Qt::Key_Home);
+  QTest::keyClicks(&damaged, "5");
+  EXPECT_EQ(damaged.text().toStdString(), "500");
+  EXPECT_EQ(damaged.palette().color(QPalette::Active, QPalette::Base), normal);
   EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
