@@ -117,12 +117,12 @@ bool parses_as_json(const std::string& text, const std::filesystem::path& scratc
   return std::system(command.c_str()) == 0;
 }
 
-// The value of "name: value" in the program's readable output.
+// The value of "name=value" in the output of --read.
 std::optional<std::string> field(const std::string& output, const std::string& name) {
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(name + ": "))
-      return line.substr(name.size() + 2);
+    if (line.starts_with(name + "="))
+      return line.substr(name.size() + 1);
   }
   return std::nullopt;
 }
@@ -211,9 +211,8 @@ TEST_P(ExitCodes, TheOutcomeDecidesTheCodeAndNothingIsWrittenOnAFailure) {
   const Outcome result = run(row.arguments);
   EXPECT_EQ(result.exit_code, row.exit_code) << result.out << result.err;
   EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
-  if (row.exit_code == 0) {
-    EXPECT_NE(result.out.find("status: "), std::string::npos) << result.out;
-  }
+  // Quiet: a failure is one line, and so at most is a success.
+  EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 
   if (row.tablo) {
     const std::vector<std::string> sent = commands(host_lines());
@@ -233,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ExitCodes,
     ::testing::Values(
         ExitRow{"written and verified", {"--send"}, std::vector<std::string>{}, {}, 0, "Sent OK"},
-        ExitRow{"read", {"--read"}, std::vector<std::string>{}, {}, 0, "Reading Ok"},
+        ExitRow{"read", {"--read"}, std::vector<std::string>{}, {}, 0, ""},
         ExitRow{"a line that is no number",
                 {"--send"},
                 std::vector<std::string>{},
@@ -287,28 +286,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The upload on the wire ----
 
-TEST_F(ScriptedRun, SendWritesTheFileAndLeavesTheControllerSettingsAsTheTabloHasThem) {
+TEST_F(ScriptedRun, SendWritesTheDataFileAndLeavesTheControllerSettingsAsTheTabloHasThem) {
   start_tablo();
   const Outcome before = run({"--read"});
   ASSERT_EQ(before.exit_code, 0) << before.err;
+  EXPECT_EQ(before.err, "");
 
-  // Another file, with blanks around a value and an empty line, normalised as the data file is.
-  const std::filesystem::path file = dir.path() / "prices.txt";
-  write_file(file, " 4.2 \r\n5.5\r\n\r\n7.01\r\n8.1\r\n1.5\r\n2.5\r\n3.5\r\n4.5\r\n6.5\r\n");
-  const Outcome sent = run({"--send", file.string(), "--json"});
+  const Outcome sent = run({"--send", "--json"});
   ASSERT_EQ(sent.exit_code, 0) << sent.out << sent.err;
   EXPECT_TRUE(parses_as_json(sent.out, dir.path())) << sent.out;
   EXPECT_NE(sent.out.find("\"ok\":true"), std::string::npos) << sent.out;
   EXPECT_NE(sent.out.find("\"status\":\"Sent OK\""), std::string::npos) << sent.out;
+  // The board's text in every array; an unchecked slot (9 and 10 by default) sent nothing of its
+  // own.
+  EXPECT_NE(sent.out.find("\"sent\":[\"1.23\",\"2.34\",\"3.45\",\"4.56\",\"5.67\",\"6.78\","
+                          "\"7.89\",\"8.91\",null,null]"),
+            std::string::npos)
+      << sent.out;
+  EXPECT_NE(sent.out.find("\"values\":[\"1.23\",\"2.34\""), std::string::npos) << sent.out;
 
   const std::vector<std::string> lines = host_lines();
   // The first read, then the upload: one discovery, a read, the values, the settings, the check.
   EXPECT_EQ(commands(lines), (std::vector<std::string>{
                                  "WHO=", "READ=", "WHO=", "READ=", "SEND=", "SETS=", "READ="}));
   ASSERT_EQ(lines.size(), 7u);
-  // Three digits, an empty line as zeros; slots 9 and 10 are unchecked by default and go out as
-  // zeros too.
-  EXPECT_EQ(lines[4], "SEND=4.2000,5.5000,00000,7.0100,8.1000,1.5000,2.5000,3.5000,00000,00000,");
+  EXPECT_EQ(lines[4], "SEND=1.2300,2.3400,3.4500,4.5600,5.6700,6.7800,7.8900,8.9100,00000,00000,");
   // The settings frame carries what the tablo held, not the configuration's defaults.
   std::string expected_settings = "SETS=";
   for (const char* name :
@@ -320,6 +322,199 @@ TEST_F(ScriptedRun, SendWritesTheFileAndLeavesTheControllerSettingsAsTheTabloHas
     expected_settings += *value + ",";
   }
   EXPECT_TRUE(lines[5].starts_with(expected_settings)) << lines[5] << "\n" << expected_settings;
+}
+
+// ---- A price file is read as numbers ----
+
+TEST_F(ScriptedRun, APriceFilesNumbersReachTheWireAsTheNumbersTheyAre) {
+  start_tablo();
+  // What the tablo holds before: the data file's values.
+  ASSERT_EQ(run({"--send"}).exit_code, 0);
+
+  // Blanks, leading zeros, a bare point, an empty line (the tablo's price stays) and two lines
+  // missing (slots 9 and 10, unchecked, go out as zeros).
+  const std::filesystem::path file = dir.path() / "prices.tbl";
+  write_file(file, " 2 \r\n.5\n12.5\n123\n2.590\n\n02.50\n2.\n");
+  const Outcome sent = run({"--send", file.string()});
+  ASSERT_EQ(sent.exit_code, 0) << sent.err;
+  EXPECT_EQ(sent.out, "");
+  EXPECT_EQ(sent.err, "tablo-uploader: Sent OK on COM3\n");
+
+  // Four digits for a board that has them.
+  write_file(file, "2.599\n1234\n");
+  const Outcome four = run({"--send", file.string(), "--digits", "4", "--json"});
+  ASSERT_EQ(four.exit_code, 0) << four.out << four.err;
+  EXPECT_NE(four.out.find("\"sent\":[\"2.599\",\"1234\",\"12.50\""), std::string::npos) << four.out;
+
+  std::vector<std::string> uploads;
+  for (const std::string& line : host_lines()) {
+    if (line.starts_with("SEND="))
+      uploads.push_back(line);
+  }
+  ASSERT_EQ(uploads.size(), 3u);
+  EXPECT_EQ(uploads[1], "SEND=2.0000,0.5000,12.500,12300,2.5900,6.7800,2.5000,2.0000,00000,00000,");
+  EXPECT_EQ(uploads[2], "SEND=2.5990,12340,12.500,12300,2.5900,6.7800,2.5000,2.0000,00000,00000,");
+}
+
+TEST_F(ScriptedRun, AFileTheBoardCannotShowSendsNothingAndNamesEveryBadLine) {
+  start_tablo();
+  const std::string data_before = read_file(data_file());
+  // A line with escape sequences and NUL bytes must not reach the terminal as it is.
+  const std::filesystem::path file = dir.path() / "prices.tbl";
+  constexpr char kLines[] = "2.599\n1.5\n1234\n-2\n\x1b]0;owned\x07\x1b[2J\0\0x\n";
+  write_file(file, std::string(kLines, sizeof kLines - 1));
+  const std::string shown = file.string();
+
+  const Outcome refused = run({"--send", shown});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "tablo-uploader: " + shown +
+                " line 1: \"2.599\" needs 4 digits; the board shows 3 (use --digits 4)\n"
+                "tablo-uploader: " +
+                shown +
+                " line 3: \"1234\" needs 4 digits; the board shows 3 (use --digits 4)\n"
+                "tablo-uploader: " +
+                shown +
+                " line 4: \"-2\" is not a number (digits with at most one point)\n"
+                "tablo-uploader: " +
+                shown +
+                " line 5: \"\\x1b]0;owned\\x07\\x1b[2J\\x00\\x00x\" is not a number (digits "
+                "with at most one point); nothing was sent\n");
+
+  const Outcome as_json = run({"--send", shown, "--json"});
+  EXPECT_EQ(as_json.exit_code, 2);
+  EXPECT_TRUE(parses_as_json(as_json.out, dir.path())) << as_json.out;
+  EXPECT_NE(as_json.out.find("\"status\":\"File error\""), std::string::npos) << as_json.out;
+  EXPECT_EQ(as_json.out.find('\x1b'), std::string::npos);
+
+  EXPECT_TRUE(host_lines().empty());
+  EXPECT_EQ(read_file(data_file()), data_before);
+}
+
+TEST_F(ScriptedRun, WhatIsNoPriceFileIsRefusedBeforeItIsRead) {
+  start_tablo();
+  const std::filesystem::path big = dir.path() / "big.tbl";
+  write_file(big, std::string(64 * 1024 + 1, '1'));
+  const std::filesystem::path eleven = dir.path() / "eleven.tbl";
+  write_file(eleven, "1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n2\n\n");
+  const std::filesystem::path blank_end = dir.path() / "blank_end.tbl";
+  write_file(blank_end, "1\n2\n3\n4\n5\n6\n7\n8\n9\n1\n\n  \n");
+  struct Row {
+    std::string file;
+    int exit_code;
+    std::string says;
+  };
+  const Row rows[] = {
+      {"/dev/zero", 2, "/dev/zero: not a regular file; nothing was sent"},
+      {dir.path().string(), 2, ": a folder, not a price file"},
+      {big.string(), 2, "big.tbl: larger than 64 KiB"},
+      {(dir.path() / "none.tbl").string(), 2, "none.tbl: No such file or directory"},
+      {eleven.string(), 2, "eleven.tbl line 11: \"2\" is past the ten prices of the board"},
+      // Blank lines after the tenth are no prices.
+      {blank_end.string(), 0, "Sent OK"},
+  };
+  for (const Row& row : rows) {
+    const Outcome result = run({"--send", row.file});
+    EXPECT_EQ(result.exit_code, row.exit_code) << row.file << result.err;
+    EXPECT_NE(result.err.find(row.says), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  std::vector<std::string> uploads;
+  for (const std::string& line : host_lines()) {
+    if (line.starts_with("SEND="))
+      uploads.push_back(line);
+  }
+  EXPECT_EQ(uploads.size(), 1u);
+}
+
+// ---- A command line that speaks Linux ----
+
+TEST_F(ScriptedRun, FailuresAreOneLineAndJsonAlwaysCarriesAStatus) {
+  start_tablo({"--keep-values"});
+  const Outcome kept = run({"--send"});
+  EXPECT_EQ(kept.exit_code, 5);
+  EXPECT_EQ(kept.err,
+            "tablo-uploader: the prices were not written and verified on COM3 (Data error)\n");
+
+  const Outcome no_port = run({"--read", "--port", "/nonexistent/tty"});
+  EXPECT_EQ(no_port.exit_code, 3);
+  EXPECT_EQ(
+      no_port.err,
+      "tablo-uploader: /nonexistent/tty: the device does not exist; check that the adapter is "
+      "plugged in\n");
+
+  struct Row {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string status;
+  };
+  const Row rows[] = {
+      {{"--read", "--json", "--port", "COM9"}, 3, "No transport device"},
+      {{"--send", "/dev/null/x", "--json"}, 2, "File error"},
+      {{"--send", "--json", "--digits", "9"}, 2, "Usage error"},
+      {{"--json", "bogus"}, 2, "Usage error"},
+  };
+  for (const Row& row : rows) {
+    const Outcome result = run(row.arguments);
+    EXPECT_EQ(result.exit_code, row.exit_code) << result.err;
+    EXPECT_TRUE(parses_as_json(result.out, dir.path())) << result.out;
+    EXPECT_NE(result.out.find("\"status\":\"" + row.status + "\""), std::string::npos)
+        << result.out;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+}
+
+TEST_F(ScriptedRun, VersionWrongWordsAndAMissingDisplayEndAtOnce) {
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "tablo-uploader " TABLO_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+
+  for (const char* word : {"-x", "-V", "bogus"}) {
+    const Outcome wrong = run({word});
+    EXPECT_EQ(wrong.exit_code, 2) << word;
+    EXPECT_EQ(wrong.err, std::string("tablo-uploader: ") +
+                             (word[0] == '-' ? "unknown option " : "unexpected argument ") + word +
+                             "; see --help\n");
+  }
+  // The environment of these runs has no display.
+  const Outcome window = run({});
+  EXPECT_EQ(window.exit_code, 2);
+  EXPECT_EQ(window.err,
+            "tablo-uploader: cannot open the window: no display (DISPLAY and WAYLAND_DISPLAY are "
+            "not set); --send, --read and --list-ports run without one\n");
+}
+
+TEST_F(ScriptedRun, ListPortsNamesEachPortItsDeviceAndWhetherATabloAnswers) {
+  // A virtual tablo at COM5, a line where nothing answers at COM3, a name pinned to nothing at
+  // COM4.
+  tablo.emplace(std::vector<std::string>{"--link", (dir.ports() / "COM5").string()});
+  const tablo::testing::SimProcess silent({"--link", (dir.ports() / "COM3").string(), "--silent"});
+  dir.pin("COM4", "/nonexistent/ttyX");
+  const std::string com3 = std::filesystem::read_symlink(dir.ports() / "COM3").string();
+  const std::string com5 = std::filesystem::read_symlink(dir.ports() / "COM5").string();
+  const std::string missing =
+      "COM4\t/nonexistent/ttyX (ports/COM4)\tthe device does not exist; check that the adapter "
+      "is plugged in\n";
+
+  const Outcome listed = run({"--list-ports"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.err, "");
+  EXPECT_TRUE(listed.out.starts_with("COM3\t" + com3 + " (ports/COM3)\topens\n" + missing +
+                                     "COM5\t" + com5 + " (ports/COM5)\topens\n"))
+      << listed.out;
+
+  const Outcome probed = run({"--list-ports", "--probe"});
+  EXPECT_EQ(probed.exit_code, 0) << probed.err;
+  EXPECT_TRUE(probed.out.starts_with("COM3\t" + com3 + " (ports/COM3)\topens; no tablo answers\n" +
+                                     missing + "COM5\t" + com5 +
+                                     " (ports/COM5)\topens; a tablo answers: Roror Eviro"))
+      << probed.out;
+
+  const Outcome as_json = run({"--list-ports", "--json"});
+  EXPECT_TRUE(parses_as_json(as_json.out, dir.path())) << as_json.out;
+  EXPECT_NE(as_json.out.find("\"status\":\"Listed\""), std::string::npos) << as_json.out;
 }
 
 TEST_F(ScriptedRun, ReadPrintsTheTenValuesAndTheControllerAsJson) {
