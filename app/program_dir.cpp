@@ -1,17 +1,101 @@
 #include "app/program_dir.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <system_error>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/atomic_file.h"
 
 namespace tablo::app {
 
 namespace {
 
 constexpr const char* kDataFolderName = "tablo-uploader";
+// What a program copied to a share brings with it, and what its operator expects to see.
+constexpr const char* kFilesBesideTheProgram[] = {"Universal_tablo.ini", "Tablo_data.tbl",
+                                                  "Shedule.shd"};
+
+bool write_all(int descriptor, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(descriptor, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Renames unless the target exists; where the file system cannot refuse a replacement by itself,
+// the check comes just before.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return false;
+  std::error_code error;
+  if (std::filesystem::exists(to, error) || error) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Copies a file into a folder under the same name, never over a file there, and never leaves a
+// part of it: the copy is written to a temporary name and renamed when whole. Empty when it
+// worked, else why not.
+std::string copy_without_replacing(const std::filesystem::path& source,
+                                   const std::filesystem::path& target) {
+  std::string contents;
+  try {
+    contents = base::read_whole_file(source).value_or("");
+  } catch (const base::FileError& failure) {
+    return failure.what();
+  }
+  std::string temporary =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0)
+    return std::strerror(errno);
+  bool written = write_all(descriptor, contents) && ::fsync(descriptor) == 0 &&
+                 ::fchmod(descriptor, 0644) == 0;
+  int saved_errno = errno;
+  written = ::close(descriptor) == 0 && written;
+  if (written && rename_without_replacing(temporary, target))
+    return {};
+  saved_errno = written ? errno : saved_errno;
+  ::unlink(temporary.c_str());
+  return std::strerror(saved_errno);
+}
+
+// A per-user folder just made starts with the files that lie beside the program. A copy that
+// fails costs the operator those values, not the start.
+void copy_files_beside_program(const std::filesystem::path& executable_dir,
+                               const std::filesystem::path& folder) {
+  for (const char* name : kFilesBesideTheProgram) {
+    const std::filesystem::path source = executable_dir / name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(source, error))
+      continue;
+    const std::string failure = copy_without_replacing(source, folder / name);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "tablo-uploader: cannot copy %s to %s: %s\n", source.c_str(),
+                   folder.c_str(), failure.c_str());
+    }
+  }
+}
 
 }  // namespace
 
@@ -67,6 +151,8 @@ std::optional<std::filesystem::path> Prepare_Program_Dir(const ProgramDirInputs&
         "$XDG_DATA_HOME nor $HOME is set; name one with --dir";
     return std::nullopt;
   }
+  std::error_code unknown;
+  const bool existed = std::filesystem::exists(folder, unknown);
   std::error_code failure;
   std::filesystem::create_directories(folder, failure);
   if (failure || !std::filesystem::is_directory(folder)) {
@@ -74,6 +160,9 @@ std::optional<std::filesystem::path> Prepare_Program_Dir(const ProgramDirInputs&
             (failure ? ": " + failure.message() : ": not a folder");
     return std::nullopt;
   }
+  const bool per_user_folder = inputs.explicit_dir.empty() && folder != inputs.executable_dir;
+  if (!existed && per_user_folder && !inputs.executable_dir.empty())
+    copy_files_beside_program(inputs.executable_dir, folder);
   const std::filesystem::path absolute = std::filesystem::absolute(folder, failure);
   return failure ? folder : absolute;
 }
