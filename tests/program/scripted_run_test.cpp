@@ -437,6 +437,12 @@ TEST_F(ScriptedRun, FailuresAreOneLineAndJsonAlwaysCarriesAStatus) {
   EXPECT_EQ(kept.err,
             "tablo-uploader: the prices were not written and verified on COM3 (Data error)\n");
 
+  // Told all the window would have shown, a write that did not stay is never "Sent OK".
+  const Outcome told = run({"--send", "--verbose"});
+  EXPECT_EQ(told.exit_code, 5);
+  EXPECT_NE(told.err.find("tablo-uploader: Data error\n"), std::string::npos) << told.err;
+  EXPECT_EQ(told.err.find("Sent OK"), std::string::npos) << told.err;
+
   const Outcome no_port = run({"--read", "--port", "/nonexistent/tty"});
   EXPECT_EQ(no_port.exit_code, 3);
   EXPECT_EQ(
