@@ -132,6 +132,41 @@ TEST(TabloDeviceProtocol, TestMemoryEditsShowInRead) {
             "0,0,0,480,1200,0,0,4,1,480,1200,0,0,1,1,10,0,1,1,;5719;\r\n");
 }
 
+TEST(TabloDeviceStartValues, ListIsHeldInTheWireForm) {
+  struct Case {
+    std::string_view list;
+    std::vector<std::string> held;  // slot by slot; "" keeps what the slot had
+  };
+  const Case cases[] = {
+      // Padded to five digit positions, as the uploader sends them for any digit count.
+      {"2.59,2.79,12.5,0,88888,1.0000", {"2.5900", "2.7900", "12.500", "00000", "88888", "1.0000"}},
+      {"", {}},
+      {",,3.1,", {"", "", "3.1000", ""}},
+      {"1,2,3,4,5,6,7,8,9,1.5",
+       {"10000", "20000", "30000", "40000", "50000", "60000", "70000", "80000", "90000", "1.5000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const auto values = parse_held_values(c.list);
+    ASSERT_TRUE(values.has_value());
+    TabloDevice device;
+    device.values()[3] = "7.7700";
+    device.hold(*values);
+    for (std::size_t slot = 0; slot < TabloDevice::kValueCount; ++slot) {
+      const std::string kept = slot == 3 ? "7.7700" : "0.000";
+      const std::string wanted =
+          slot < c.held.size() && !c.held[slot].empty() ? c.held[slot] : kept;
+      EXPECT_EQ(device.values()[slot], wanted) << "slot " << slot;
+    }
+  }
+  // What the board cannot hold is refused as a whole, before anything is sent.
+  for (const std::string_view list : {"1,2,3,4,5,6,7,8,9,10,11", "1,2,3,4,5,6,7,8,9,10,", "2.5.9",
+                                      ".5", "5.", "-1", "2,59 ", "123456", "1234.56", "x"}) {
+    SCOPED_TRACE(list);
+    EXPECT_FALSE(parse_held_values(list).has_value());
+  }
+}
+
 TEST(TabloDeviceLines, OnlyCrLfEndsALine) {
   TabloDevice device;
   device.receive("WHO=;2", 0ns);

@@ -133,6 +133,16 @@ TEST(TabloSimProcess, HandsOutARawPortAndTakesItsOptions) {
   EXPECT_EQ(port.read_line(), "Roror Eviro test");
 }
 
+TEST(TabloSimProcess, StartsHoldingTheValuesItIsGiven) {
+  SimProcess sim({"--values", "2.59,2.79,,12.5"});
+  HostPort port(sim.slave_path());
+  ASSERT_TRUE(port.is_open());
+  ASSERT_TRUE(port.write_text("READ=;\r\n"));
+  const auto reply = port.read_line();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(reply->starts_with("READ=2.5900,2.7900,0.000,12.500,0.000,")) << *reply;
+}
+
 TEST(TabloSimProcess, KilledSimLeavesAHungUpPort) {
   SimProcess sim({});
   HostPort port(sim.slave_path());
@@ -149,6 +159,7 @@ TEST(TabloSimProcess, BadOptionIsAUsageError) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_THROW(SimProcess({"--delay", "soon"}), std::runtime_error);
+  EXPECT_THROW(SimProcess({"--values", "2.59,abc"}), std::runtime_error);
 }
 
 }  // namespace

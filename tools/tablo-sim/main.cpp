@@ -28,9 +28,18 @@ namespace {
 namespace fs = std::filesystem;
 using tablo::sim::Time;
 
-constexpr std::string_view kUsage =
-    "usage: tablo-sim [options]\n"
+// Follows the usage line, which names the command as it was started: the build calls it tablo-sim,
+// the package installs it as tablo-uploader-virtual-tablo.
+constexpr std::string_view kOptions =
+    "A virtual tablo: plays an LED price board on a pseudo-terminal, so that the uploader can be\n"
+    "tried and tested without a board. It holds ten values and the controller settings and\n"
+    "answers WHO=, READ=, SEND= and SETS= as the board does, or misbehaves on request.\n"
+    "\n"
+    "Options:\n"
     "  --link PATH          make PATH a symbolic link to the pseudo-terminal\n"
+    "  --values LIST        start holding these values instead of zeros: up to ten, separated\n"
+    "                       by commas, as the data file has them (2.59,2.79,,1.5); an empty\n"
+    "                       entry keeps its zero\n"
     "  --echo               repeat every command line before answering\n"
     "  --silent             take commands, never answer\n"
     "  --answer TEXT        answer every command with TEXT\n"
@@ -53,7 +62,9 @@ constexpr std::string_view kUsage =
     "  --fault-delay MS     how late a late answer comes (default 3000)\n"
     "  --log FILE           append \"< line\" and \"> line\" for every line received and sent\n"
     "  --help               show this text\n"
-    "Prints the pseudo-terminal's path on a line of its own once it is ready.\n";
+    "\n"
+    "Prints the pseudo-terminal's path on a line of its own once it is ready, then runs until\n"
+    "SIGTERM or SIGINT, which remove the link.\n";
 
 // The largest number of due bytes handed to the pseudo-terminal in one write.
 constexpr std::size_t kWriteChunk = 4096;
@@ -66,6 +77,7 @@ void request_stop(int) {
 
 struct Options {
   tablo::sim::Behaviour behaviour;
+  tablo::sim::HeldValues values;
   std::optional<fs::path> link;
   std::optional<fs::path> log;
   bool help = false;
@@ -134,6 +146,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
         options.behaviour.fixed_answer = std::string(*text);
       if (option == "--identity")
         options.behaviour.identity = std::string(*text);
+    } else if (option == "--values") {
+      const auto text = argument();
+      const auto values = text ? tablo::sim::parse_held_values(*text) : std::nullopt;
+      if (!values)
+        return std::nullopt;
+      options.values = *values;
     } else if (option == "--faults") {
       const auto text = argument();
       double rate = -1;
@@ -306,7 +324,11 @@ class SlaveLink {
   std::string target_;
 };
 
-int run(const Options& options, const sigset_t& wait_mask) {
+void print_usage(std::FILE* stream, const std::string& name) {
+  std::fprintf(stream, "Usage: %s [options]\n%s", name.c_str(), kOptions.data());
+}
+
+int run(const Options& options, const sigset_t& wait_mask, const std::string& name) {
   std::optional<PseudoTerminal> line_end;
   line_end.emplace();
   std::optional<WireLog> log;
@@ -320,6 +342,7 @@ int run(const Options& options, const sigset_t& wait_mask) {
   std::fflush(stdout);
 
   tablo::sim::TabloDevice device(options.behaviour);
+  device.hold(options.values);
   const auto origin = std::chrono::steady_clock::now();
   const auto now = [origin] {
     return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now() - origin);
@@ -347,7 +370,7 @@ int run(const Options& options, const sigset_t& wait_mask) {
         }
         unwritten.erase(0, static_cast<std::size_t>(written));
       } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
-        std::perror("tablo-sim: write");
+        std::fprintf(stderr, "%s: write: %s\n", name.c_str(), std::strerror(errno));
         status = EXIT_FAILURE;
         break;
       }
@@ -366,7 +389,7 @@ int run(const Options& options, const sigset_t& wait_mask) {
     if (ready < 0) {
       if (errno == EINTR)
         continue;
-      std::perror("tablo-sim: ppoll");
+      std::fprintf(stderr, "%s: ppoll: %s\n", name.c_str(), std::strerror(errno));
       status = EXIT_FAILURE;
       break;
     }
@@ -400,13 +423,15 @@ int run(const Options& options, const sigset_t& wait_mask) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string name =
+      argc > 0 ? fs::path(argv[0]).filename().string() : std::string("tablo-sim");
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::fputs(kUsage.data(), stderr);
+    print_usage(stderr, name);
     return 2;
   }
   if (options->help) {
-    std::fputs(kUsage.data(), stdout);
+    print_usage(stdout, name);
     return EXIT_SUCCESS;
   }
 
@@ -428,9 +453,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
-    return run(*options, wait_mask);
+    return run(*options, wait_mask, name);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "tablo-sim: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
     return EXIT_FAILURE;
   }
 }

@@ -19,6 +19,8 @@ constexpr std::string_view kGarbage =
     "@\n";
 constexpr std::string_view kEndlessCharacters = "0123456789.";
 constexpr std::size_t kMaxFieldLength = 6;
+// Every value is sent with this many digits whatever the board shows.
+constexpr std::size_t kDigitPositions = 5;
 constexpr std::chrono::nanoseconds kByteAtOneBaud{std::chrono::seconds{10}};
 
 bool is_value_field(std::string_view field) {
@@ -59,7 +61,40 @@ std::optional<std::vector<std::string>> split_fields(std::string_view text, std:
 
 }  // namespace
 
+std::optional<HeldValues> parse_held_values(std::string_view list) {
+  HeldValues values;
+  for (std::size_t slot = 0;; ++slot) {
+    const std::size_t comma = list.find(',');
+    const std::string_view entry = list.substr(0, comma);
+    if (slot == values.size())
+      return std::nullopt;
+    if (!entry.empty()) {
+      const std::size_t point = entry.find('.');
+      const bool inner_point =
+          point == std::string_view::npos || (point > 0 && point + 1 < entry.size() &&
+                                              entry.find('.', point + 1) == std::string_view::npos);
+      const auto digit_count = static_cast<std::size_t>(
+          std::count_if(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; }));
+      const bool digits_only =
+          digit_count + (point == std::string_view::npos ? 0 : 1) == entry.size();
+      if (!inner_point || !digits_only || digit_count > kDigitPositions)
+        return std::nullopt;
+      values[slot] = std::string(entry) + std::string(kDigitPositions - digit_count, '0');
+    }
+    if (comma == std::string_view::npos)
+      return values;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 TabloDevice::TabloDevice(Behaviour behaviour) : behaviour_(std::move(behaviour)) {}
+
+void TabloDevice::hold(const HeldValues& values) {
+  for (std::size_t slot = 0; slot < values.size(); ++slot) {
+    if (values[slot])
+      values_[slot] = *values[slot];
+  }
+}
 
 std::uint32_t TabloDevice::checksum(std::string_view text) {
   std::uint32_t sum = 0;

@@ -55,6 +55,17 @@ enum class Fault {
 inline constexpr std::size_t kFaultKinds = 8;
 const char* fault_name(Fault fault);
 
+inline constexpr std::size_t kHeldValueCount = 10;
+// Values for the tablo to start with, slot by slot; nothing where a slot keeps what it holds.
+using HeldValues = std::array<std::optional<std::string>, kHeldValueCount>;
+
+// A list such as "2.59,2.79,,1.5" in the form the tablo holds values: the uploader pads every
+// value with "0" to five digit positions whatever the board's digit count, so "2.59" is held as
+// "2.5900" and read back as 2.59. An empty entry, or a slot past the list's end, keeps its value.
+// Nothing when there are more than ten entries or an entry is not digits with at most one inner
+// "." and at most five digits.
+std::optional<HeldValues> parse_held_values(std::string_view list);
+
 // The tablo's side of the line protocol, without any transport: bytes the host wrote go in with
 // the time they were written, bytes the tablo sends come out when they are due. The virtual tablo
 // on a pseudo-terminal and the in-process fake port of the tests both drive this model.
@@ -71,7 +82,7 @@ const char* fault_name(Fault fault);
 // due when it has fully left. Without pacing the byte time is zero.
 class TabloDevice {
  public:
-  static constexpr std::size_t kValueCount = 10;
+  static constexpr std::size_t kValueCount = kHeldValueCount;
   static constexpr std::size_t kControllerFieldCount = 19;
 
   explicit TabloDevice(Behaviour behaviour = {});
@@ -95,6 +106,7 @@ class TabloDevice {
 
   // The tablo's memory.
   std::array<std::string, kValueCount>& values() { return values_; }
+  void hold(const HeldValues& values);
   std::array<std::string, 3>& spare_fields() { return spare_fields_; }  // READ= fields 11 to 13
   std::array<std::string, kControllerFieldCount>& controller() { return controller_; }
 
