@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/atomic_file.h"
+#include "base/text.h"
 
 namespace tablo::app {
 
@@ -91,8 +92,9 @@ void copy_files_beside_program(const std::filesystem::path& executable_dir,
       continue;
     const std::string failure = copy_without_replacing(source, folder / name);
     if (!failure.empty()) {
-      std::fprintf(stderr, "tablo-uploader: cannot copy %s to %s: %s\n", source.c_str(),
-                   folder.c_str(), failure.c_str());
+      const std::string message =
+          "cannot copy " + source.string() + " to " + folder.string() + ": " + failure;
+      std::fprintf(stderr, "tablo-uploader: %s\n", base::terminal_safe(message).c_str());
     }
   }
 }
