@@ -65,6 +65,7 @@ std::string copy_without_replacing(const std::filesystem::path& source,
   } catch (const base::FileError& failure) {
     return failure.what();
   }
+  // Named as the saves name theirs, so that a start clears away a copy that was killed.
   std::string temporary =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -72,13 +73,17 @@ std::string copy_without_replacing(const std::filesystem::path& source,
     return std::strerror(errno);
   bool written = write_all(descriptor, contents) && ::fsync(descriptor) == 0 &&
                  ::fchmod(descriptor, 0644) == 0;
-  int saved_errno = errno;
-  written = ::close(descriptor) == 0 && written;
+  int why = written ? 0 : errno;
+  if (::close(descriptor) != 0 && written) {
+    written = false;
+    why = errno;
+  }
   if (written && rename_without_replacing(temporary, target))
     return {};
-  saved_errno = written ? errno : saved_errno;
+  if (written)
+    why = errno;
   ::unlink(temporary.c_str());
-  return std::strerror(saved_errno);
+  return std::strerror(why);
 }
 
 // A per-user folder just made starts with the files that lie beside the program. A copy that
