@@ -65,7 +65,8 @@ std::string copy_without_replacing(const std::filesystem::path& source,
   } catch (const base::FileError& failure) {
     return failure.what();
   }
-  // Named as the saves name theirs, so that a start clears away a copy that was killed.
+  // Named as the saves name theirs: a start clears away a killed copy of the configuration or
+  // data file as it does a killed save.
   std::string temporary =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
