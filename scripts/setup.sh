@@ -11,6 +11,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   xvfb xauth imagemagick x11-apps
   xdg-utils xdotool desktop-file-utils
+  help2man dpkg-dev lintian man-db appstream systemd bash-completion
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the package holds into a staging folder, checks its files, then runs the staged
-# program as an ordinary user: its own folder cannot be written, so it must keep its files in the
-# user's data folder, and it must create that folder itself.
+# Installs what the package holds into a staging folder, checks that its files are where Debian
+# expects them, then runs the staged program as an ordinary user: its own folder cannot be
+# written, so it must keep its files in the user's data folder, and it must create that folder
+# itself.
 # Usage: staged_install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -31,6 +32,22 @@ desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 [ -f "$stage/usr/share/icons/hicolor/64x64/apps/tablo-uploader.png" ] || fail "no icon"
 grep -q '^Icon=tablo-uploader$' "$desktop" || fail "the entry names another icon"
 grep -q '^Exec=tablo-uploader$' "$desktop" || fail "the entry starts another program"
+# Where Debian expects the rest: compressed manual pages, the copyright and changelog, the bash
+# completion, the user units and the AppStream metadata.
+share=$stage/usr/share
+for program in tablo-uploader tablo-uploader-virtual-tablo; do
+  gzip -t "$share/man/man1/$program.1.gz" 2>/dev/null || fail "no manual page $program.1.gz"
+done
+[ -f "$share/doc/tablo-uploader/copyright" ] || fail "no copyright file"
+gzip -t "$share/doc/tablo-uploader/changelog.gz" 2>/dev/null || fail "no changelog.gz"
+[ -f "$share/bash-completion/completions/tablo-uploader" ] || fail "no bash completion"
+for unit in tablo-uploader-send.path tablo-uploader-send.service; do
+  [ -f "$stage/usr/lib/systemd/user/$unit" ] || fail "no user unit $unit"
+done
+compgen -G "$share/metainfo/*.metainfo.xml" >/dev/null || fail "no AppStream metadata"
+# The virtual tablo names itself as installed, not by its build name.
+usage=$("$bin/tablo-uploader-virtual-tablo" --help | head -n 1)
+[[ $usage == "Usage: tablo-uploader-virtual-tablo "* ]] || fail "the virtual tablo's help: $usage"
 
 # An ordinary user: the installed folder belongs to root and stays unwritten.
 user=65534
