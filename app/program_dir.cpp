@@ -26,19 +26,6 @@ constexpr const char* kDataFolderName = "tablo-uploader";
 constexpr const char* kFilesBesideTheProgram[] = {"Universal_tablo.ini", "Tablo_data.tbl",
                                                   "Shedule.shd"};
 
-bool write_all(int descriptor, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(descriptor, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Renames unless the target exists; where the file system cannot refuse a replacement by itself,
 // the check comes just before.
 bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -72,7 +59,7 @@ std::string copy_without_replacing(const std::filesystem::path& source,
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0)
     return std::strerror(errno);
-  bool written = write_all(descriptor, contents) && ::fsync(descriptor) == 0 &&
+  bool written = base::write_all(descriptor, contents) && ::fsync(descriptor) == 0 &&
                  ::fchmod(descriptor, 0644) == 0;
   int why = written ? 0 : errno;
   if (::close(descriptor) != 0 && written) {

@@ -31,6 +31,8 @@ class Descriptor {
   int fd_ = -1;
 };
 
+}  // namespace
+
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = ::write(fd, data.data(), data.size());
@@ -43,8 +45,6 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
-
-}  // namespace
 
 namespace {
 // mkostemp replaces these with a random part of the same length.

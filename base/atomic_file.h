@@ -14,6 +14,10 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Writes all of `data` to the descriptor, again after an interruption; false with errno set when
+// the system refuses.
+bool write_all(int fd, std::string_view data);
+
 // Replaces the file with `contents` so that a crash, a kill or a full disk leaves either the old
 // file or the new one, never a part of it: a temporary file in the same folder is written and
 // flushed to disk, then renamed over the old one. Throws FileError "Unable to write to <file>".
