@@ -1,5 +1,6 @@
 #include "app/program_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,19 @@ constexpr const char* kDataFolderName = "tablo-uploader";
 // What a program copied to a share brings with it, and what its operator expects to see.
 constexpr const char* kFilesBesideTheProgram[] = {"Universal_tablo.ini", "Tablo_data.tbl",
                                                   "Shedule.shd"};
+
+// A folder the system's packages own: root may write it, but an installed program run as root
+// must not leave its files among the system's programs.
+bool is_system_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path normal = folder.lexically_normal();
+  for (const char* system : {"/usr", "/bin", "/sbin", "/lib"}) {
+    const std::filesystem::path root(system);
+    const auto [end, _] = std::mismatch(root.begin(), root.end(), normal.begin(), normal.end());
+    if (end == root.end())
+      return true;
+  }
+  return false;
+}
 
 // Renames unless the target exists; where the file system cannot refuse a replacement by itself,
 // the check comes just before.
@@ -97,7 +111,8 @@ void copy_files_beside_program(const std::filesystem::path& executable_dir,
 std::filesystem::path Choose_Program_Dir(const ProgramDirInputs& inputs) {
   if (!inputs.explicit_dir.empty())
     return inputs.explicit_dir;
-  if (!inputs.executable_dir.empty() && inputs.executable_dir_writable)
+  if (!inputs.executable_dir.empty() && inputs.executable_dir_writable &&
+      !is_system_folder(inputs.executable_dir))
     return inputs.executable_dir;
   // A relative $XDG_DATA_HOME is invalid and is ignored.
   const std::filesystem::path xdg(inputs.xdg_data_home);

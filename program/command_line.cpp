@@ -19,10 +19,10 @@ const char* const kVersionText = "tablo-uploader " TABLO_VERSION;
 
 const char* const kUsage =
     "Usage: tablo-uploader [--dir DIR]\n"
-    "       tablo-uploader --send [FILE] [--port PORT] [--digits N] [--dir DIR] [--json] "
+    "  or:  tablo-uploader --send [FILE] [--port PORT] [--digits N] [--dir DIR] [--json] "
     "[--verbose]\n"
-    "       tablo-uploader --read [--port PORT] [--digits N] [--dir DIR] [--json] [--verbose]\n"
-    "       tablo-uploader --list-ports [--probe] [--dir DIR] [--json] [--verbose]\n"
+    "  or:  tablo-uploader --read [--port PORT] [--digits N] [--dir DIR] [--json] [--verbose]\n"
+    "  or:  tablo-uploader --list-ports [--probe] [--dir DIR] [--json] [--verbose]\n"
     "Write prices to an LED price board (tablo) on a serial line and verify them.\n"
     "Without --send, --read or --list-ports the window opens.\n"
     "\n"

@@ -37,6 +37,14 @@ TEST(ProgramDirTest, ChoosesTheFolderByTheRule) {
        {"", "/usr/bin", false, "rel", "/home/u"},
        "/home/u/.local/share/tablo-uploader"},
       {"no program file known", {"", "", true, "/x", "/home/u"}, "/x/tablo-uploader"},
+      // Root may write the system's folders; an installed program keeps out of them all the same.
+      {"installed, run as root",
+       {"", "/usr/bin", true, "", "/root"},
+       "/root/.local/share/tablo-uploader"},
+      {"installed under /usr/local",
+       {"", "/usr/local/bin/", true, "/x", "/root"},
+       "/x/tablo-uploader"},
+      {"a folder that only starts like /usr", {"", "/usrx/t", true, "/x", "/h"}, "/usrx/t"},
       {"nothing to go by", {"", "/usr/bin", false, "", ""}, ""},
   };
   for (const DirCase& c : cases)
