@@ -17,7 +17,10 @@ namespace tablo::app {
 namespace {
 
 std::string in_quotes(std::string_view line) {
-  return "\"" + base::printable(line) + "\"";
+  std::string text = "\"";
+  text += base::printable(line);
+  text += '"';
+  return text;
 }
 
 }  // namespace
