@@ -96,8 +96,7 @@ std::string port_state(const PortEntry& port) {
     return port.failure;
   if (!port.tablo)
     return "opens";
-  return *port.tablo ? "opens; a tablo answers: " + base::printable(port.identity)
-                     : "opens; no tablo answers";
+  return *port.tablo ? "opens; a tablo answers: " + port.identity : "opens; no tablo answers";
 }
 
 void print_text(const CommandLine& command, const Result& result) {
@@ -401,7 +400,7 @@ class HeadlessRun {
       services_.run_guarded([&link] { link.Run_Command(); });
       port.tablo = link.Outcome.Identified;
       if (link.Outcome.Identified)
-        port.identity = link.Reply_Line;
+        port.identity = base::printable(link.Reply_Line);
     }
     link::Close_Port(program_.ports, handle);
   }
