@@ -55,8 +55,9 @@ int run_send(const std::filesystem::path& program) {
   char* argv[] = {path.data(), send.data(), nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    if (freopen("/dev/null", "w", stdout) == nullptr ||
+        freopen("/dev/null", "w", stderr) == nullptr)
+      _exit(126);
     execve(argv[0], argv, envp.data());
     _exit(127);
   }

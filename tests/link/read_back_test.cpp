@@ -104,8 +104,9 @@ TEST(ReadFieldsTest, MalformedRepliesAreDataErrors) {
     fields.fill("old");
     EXPECT_FALSE(Parse_Read_Fields(c.reply, fields)) << c.name;
     EXPECT_EQ(fields[1] != "old", c.stored_up_to >= 1) << c.name;
-    if (c.stored_up_to < kReadFieldCount)
+    if (c.stored_up_to < kReadFieldCount) {
       EXPECT_EQ(fields[static_cast<std::size_t>(c.stored_up_to) + 1], "old") << c.name;
+    }
   }
 }
 
