@@ -29,8 +29,7 @@ class TForm1 : public controls::Window {
   static constexpr const char* kCaption = "\"KESTA\" LTD. Uploader";
   static constexpr const char* kSettingsFileName = "Universal_tablo.ini";
   static constexpr const char* kDataFileName = "Tablo_data.tbl";
-  static constexpr const char* kTestPatternShown =
-      "The tablo shows the test pattern until the next write";
+  static constexpr const char* kTestPatternShown = "Tablo shows test pattern until next write";
 
   explicit TForm1(Program& program);
 

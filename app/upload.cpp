@@ -24,12 +24,13 @@ bool TForm1::refuse_damaged_slots() {
   if (slot == 0)
     return false;
   const std::string row = std::to_string(slot);
-  const std::string text =
-      "Row " + row + " holds a damaged line of " + Data_File_Name + ": type its price";
-  StatusBar1.set_panel_text(0, text);
+  // The status bar's panel holds a short text; the box says it whole.
+  StatusBar1.set_panel_text(0, "Row " + row + ": damaged line, type its price");
   services_.beep();
-  services_.error_box_with_detail(text, "Line " + row + " of " + Data_File_Name + " reads \"" +
-                                            base::printable(*Damaged_Lines[slot]) + "\"");
+  services_.error_box_with_detail(
+      "Row " + row + " holds a damaged line of " + Data_File_Name + ": type its price",
+      "Line " + row + " of " + Data_File_Name + " reads \"" +
+          base::printable(*Damaged_Lines[slot]) + "\"");
   return true;
 }
 

@@ -175,7 +175,7 @@ TEST_F(DataFileTest, ADamagedSlotIsMarkedAndTheWriteRefusesItUntilTheOperatorTyp
   const long before = uploads();
   main().Btn_Send_.click();
   EXPECT_EQ(uploads(), before);
-  EXPECT_EQ(main().StatusBar1.panel_text(0), refusal);
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Row 3: damaged line, type its price");
   EXPECT_EQ(rig.services.error_boxes, std::vector<std::string>{refusal});
   EXPECT_EQ(rig.services.error_box_details,
             std::vector<std::string>{"Line 3 of Tablo_data.tbl reads \"abc\""});

@@ -19,7 +19,7 @@ using tablo::testing::write_file;
 
 constexpr const char* kPrices =
     "1.11\r\n2.22\r\n3.33\r\n4.44\r\n5.55\r\n6.66\r\n7.77\r\n8.88\r\n9.99\r\n1.23\r\n";
-constexpr const char* kPatternShown = "The tablo shows the test pattern until the next write";
+constexpr const char* kPatternShown = "Tablo shows test pattern until next write";
 
 class TestDialogTest : public ::testing::Test {
  protected:
