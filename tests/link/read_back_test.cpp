@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,20 @@ TEST(TimeTextTest, MinutesAndTimeTextsConvertBothWays) {
   for (const char* bad : {"", "8:00:00", "24:00:00", "12:60:00", "12:00:60", "ab:cd:ef", "12-00-00",
                           "-1:00:00", "12:00:00 ", "1 :00:00"})
     EXPECT_FALSE(Time_Text_To_Minutes(bad)) << bad;
+}
+
+TEST(TimeTextTest, EveryMinuteOfTheDayReadsBackAsTwoDigitFieldsThatTheSettingsFrameTakes) {
+  // The read-back's text goes out again in the next settings frame, which refuses any other form.
+  std::vector<std::string> wrong;
+  for (int minutes = 0; minutes < kMinutesPerDay; ++minutes) {
+    const std::string text = Minutes_To_Time_Text(minutes);
+    std::ostringstream expected;
+    expected << std::setfill('0') << std::setw(2) << minutes / 60 << ':' << std::setw(2)
+             << minutes % 60 << ":00";
+    if (text != expected.str() || Time_Text_To_Minutes(text) != minutes)
+      wrong.push_back(std::to_string(minutes) + " -> " + text);
+  }
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 }
 
 TEST(CorrectionTest, NegativeCorrectionsTravelAsTheirByte) {
