@@ -252,6 +252,34 @@ TEST_F(UploadTest, EveryOutcomeOfTheWriteCycleIsReportedAsTheOperatorNeedsIt) {
   }
 }
 
+TEST_F(UploadTest, ATabloHoldingOneDigitOtherThanSentIsADataError) {
+  set_slots({"2.59", "4.56"}, 2);
+  // Everything is acknowledged, but by the time it is read back the tablo holds 2.58 in the first
+  // slot: the read-back is exactly as long as what was sent and differs in one digit only.
+  rig.services.on_process_events = [this] {
+    if (main().StatusBar1.panel_text(0) == "Reading" && tablo.values()[0] == "2.5900")
+      tablo.values()[0] = "2.5800";
+  };
+  const controls::Window* shown = nullptr;
+  rig.services.on_modal = [&](controls::Window& window) { shown = &window; };
+  bool said_sent_ok = false;
+  const int observer = main().StatusBar1.add_observer(
+      [&] { said_sent_ok = said_sent_ok || main().StatusBar1.panel_text(0) == "Sent OK"; });
+
+  main().Send_Data();
+
+  main().StatusBar1.remove_observer(observer);
+  ASSERT_TRUE(main().Expected_Text.starts_with("2.59004.5600"));
+  std::string held = main().Expected_Text;
+  held.replace(0, 6, "2.5800");
+  ASSERT_EQ(main().Read_Back_Text, held);
+  EXPECT_EQ(main().StatusBar1.panel_text(0), "Data error");
+  EXPECT_FALSE(said_sent_ok);
+  EXPECT_EQ(rig.services.beeps, 1);
+  EXPECT_EQ(shown, &rig->Form9);
+  EXPECT_EQ(main().Edit1.text(), "2.59");
+}
+
 TEST_F(UploadTest, AnUncheckedSlotKeepsTheOperatorsValueWhenTheUploadFails) {
   set_slots({"1.23", "4.56", "7.89"}, 2);
   after_discovery([this] { tablo.behaviour().silent = true; });
