@@ -68,8 +68,10 @@ std::string copy_without_replacing(const std::filesystem::path& source,
   }
   // Named as the saves name theirs: a start clears away a killed copy of the configuration or
   // data file as it does a killed save.
-  std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".XXXXXX";
+  std::string temporary = (target.parent_path() / name).string();
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0)
     return std::strerror(errno);

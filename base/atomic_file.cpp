@@ -51,7 +51,11 @@ namespace {
 constexpr std::string_view kRandomPart = "XXXXXX";
 
 std::string temporary_prefix(const std::filesystem::path& file) {
-  return "." + file.filename().string() + ".";
+  // Appended in order: GCC 12 sees a false overlap (-Wrestrict) in "." + string.
+  std::string prefix = ".";
+  prefix += file.filename().string();
+  prefix += '.';
+  return prefix;
 }
 }  // namespace
 

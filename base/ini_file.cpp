@@ -157,7 +157,9 @@ void IniFile::write_string(std::string_view section, std::string_view key, std::
   }
   std::size_t header = find_section(section);
   if (header == npos) {
-    lines_.push_back(parse("[" + std::string(section) + "]"));
+    std::string heading = "[";
+    heading.append(section).append("]");
+    lines_.push_back(parse(std::move(heading)));
     header = lines_.size() - 1;
   }
   // After the section's last line that is not blank, so that a blank separator stays last.

@@ -20,13 +20,16 @@ std::optional<controls::TimeOfDay> shifted(std::string_view hours_text,
                                            std::string& error) {
   const auto hours = base::to_integer<int>(hours_text, base::LeadingBlanks::skipped);
   const auto minutes = base::to_integer<int>(minutes_text, base::LeadingBlanks::skipped);
+  // The messages are appended in order: GCC 12 sees a false overlap (-Wrestrict) in "'" + string.
+  std::string message = "'";
   if (!hours || !minutes) {
-    error = "'" + std::string(hours ? minutes_text : hours_text) + "' is not a valid integer value";
+    message.append(hours ? minutes_text : hours_text).append("' is not a valid integer value");
+    error = std::move(message);
     return std::nullopt;
   }
   if (*hours < 0 || *hours > 23 || *minutes < 0 || *minutes > 59) {
-    error =
-        "'" + std::string(hours_text) + ":" + std::string(minutes_text) + "' is not a valid time";
+    message.append(hours_text).append(":").append(minutes_text).append("' is not a valid time");
+    error = std::move(message);
     return std::nullopt;
   }
   // Wide enough for any correction; the spin edits keep it within a day.

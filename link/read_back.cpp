@@ -117,7 +117,7 @@ std::string Minutes_To_Time_Text(int minutes) {
   std::string text =
       std::to_string(hours) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest) + ":00";
   if (text.size() < 8)
-    text.insert(0, "0");
+    text.insert(0, 1, '0');
   return text;
 }
 

@@ -83,7 +83,7 @@ TEST_F(LinkOverPtyTest, AFullExchangeWithTheTablo) {
       << reply;
   const auto first = reply.find(';');
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(reply.substr(first), ";" + std::to_string(Checksum(reply.substr(0, first))) + ";");
+  EXPECT_EQ(reply.substr(first + 1), std::to_string(Checksum(reply.substr(0, first))) + ";");
   EXPECT_EQ(std::count(reply.begin(), reply.end(), ','), 32);
 
   // Exactly these bytes went over the wire, and every line received was logged.

@@ -71,7 +71,7 @@ TEST(ReadFieldsTest, ThirtyOneFieldsAreAcceptedAndTheLastEntryKeepsItsValue) {
   for (const std::string& reply :
        {with_checksum(body_of(thirty_one)), body_of(thirty_one), body_of(thirty_one) + ";"}) {
     ValueFieldArray fields;
-    fields[32] = "0";
+    fields[32] = '0';  // from an earlier reply
     EXPECT_TRUE(Parse_Read_Fields(reply, fields)) << reply;
     EXPECT_EQ(fields[31], "1");
     EXPECT_EQ(fields[32], "0");

@@ -98,9 +98,11 @@ class Binding : public ::testing::Test {
 
   void record_edit_handlers() {
     form.edit.on_key_press = [this](char key) {
-      const std::string name = std::isprint(static_cast<unsigned char>(key))
-                                   ? std::string(1, key)
-                                   : "#" + std::to_string(static_cast<int>(key));
+      std::string name(1, key);
+      if (!std::isprint(static_cast<unsigned char>(key))) {
+        name = '#';
+        name += std::to_string(static_cast<int>(key));
+      }
       events.push_back("key " + name + " on '" + form.edit.text() + "'");
     };
     form.edit.on_change = [this] {

@@ -26,7 +26,7 @@ inline std::string written_value(std::uint32_t run, std::uint32_t round, int slo
   std::string value =
       five_digits(round * 7919 + static_cast<std::uint32_t>(slot) * 104729).substr(0, 1 + mix % 5);
   if (value.size() > 1 && mix % 2 == 0)
-    value.insert(1, ".");
+    value.insert(1, 1, '.');
   return value;
 }
 
