@@ -11,94 +11,97 @@ namespace {
 constexpr const char* kController = "Controller";
 }  // namespace
 
-void TForm1::Save_Controller_Settings() {
-  if (Settings_Loading)
+void MainWindow::save_controller_settings() {
+  if (settings_loading)
     return;
-  settings::TForm2& dialog = program_.Form2;
-  display::TForm13& automatic = program_.Form13;
+  settings::SettingsDialog& dialog = program_.settings_dialog;
+  display::AutoControlsDialog& automatic = program_.auto_controls;
 
   // The section is not erased: keys it holds that are not written here survive.
   base::IniFile ini(settings_file());
-  ini.write_string(kController, "Morning_Time", Morning_Time);
-  ini.write_string(kController, "Evening_Time", Evening_Time);
-  ini.write_string(kController, "OFF_Time", OFF_Time);
-  ini.write_string(kController, "ON_Time", ON_Time);
-  ini.write_integer(kController, "Enable_Events", dialog.RadioGroup6.item_index());
-  ini.write_integer(kController, "Timer_Used", dialog.RadioGroup4.item_index());
-  ini.write_integer(kController, "Temperature_Used", dialog.RadioGroup5.item_index());
-  ini.write_integer(kController, "Back_light_Mode", RadioGroup2.item_index());
-  ini.write_integer(kController, "Brightness_Mode", RadioGroup1.item_index());
-  ini.write_integer(kController, "Morning_Time_Correction", automatic.SpinEdit8.value());
-  ini.write_integer(kController, "Evening_Time_Correction", automatic.SpinEdit9.value());
-  ini.write_integer(kController, "OFF_Time_Correction", automatic.SpinEdit6.value());
-  ini.write_integer(kController, "ON_Time_Correction", automatic.SpinEdit7.value());
-  ini.write_integer(kController, "Morning_Brightness", automatic.ComboBox2.item_index());
-  ini.write_integer(kController, "Evening_Brightness", automatic.ComboBox4.item_index());
-  ini.write_integer(kController, "Shedule_Backlight", automatic.TntRadioGroup1.item_index());
-  ini.write_integer(kController, "Shedule_Brightness", automatic.TntRadioGroup2.item_index());
-  ini.write_integer(kController, "Inverse", dialog.RadioGroup3.item_index());
-  ini.write_integer(kController, "Flash", dialog.RadioGroup1.item_index());
-  ini.write_integer(kController, "Time_Temp_Dispalay", dialog.TntRadioGroup1.item_index());
-  ini.write_integer(kController, "Modem_Used", dialog.RadioGroup2.item_index());
+  ini.write_string(kController, "Morning_Time", morning_time);
+  ini.write_string(kController, "Evening_Time", evening_time);
+  ini.write_string(kController, "OFF_Time", off_time);
+  ini.write_string(kController, "ON_Time", on_time);
+  ini.write_integer(kController, "Enable_Events", dialog.events_from_tablo.item_index());
+  ini.write_integer(kController, "Timer_Used", dialog.timer_used.item_index());
+  ini.write_integer(kController, "Temperature_Used", dialog.temperature_used.item_index());
+  ini.write_integer(kController, "Back_light_Mode", back_light.item_index());
+  ini.write_integer(kController, "Brightness_Mode", brightness.item_index());
+  ini.write_integer(kController, "Morning_Time_Correction", automatic.morning_correction.value());
+  ini.write_integer(kController, "Evening_Time_Correction", automatic.evening_correction.value());
+  ini.write_integer(kController, "OFF_Time_Correction", automatic.off_correction.value());
+  ini.write_integer(kController, "ON_Time_Correction", automatic.on_correction.value());
+  ini.write_integer(kController, "Morning_Brightness", automatic.day_brightness.item_index());
+  ini.write_integer(kController, "Evening_Brightness", automatic.night_brightness.item_index());
+  ini.write_integer(kController, "Shedule_Backlight", automatic.back_light_mode.item_index());
+  ini.write_integer(kController, "Shedule_Brightness", automatic.brightness_mode.item_index());
+  ini.write_integer(kController, "Inverse", dialog.inverse_signals.item_index());
+  ini.write_integer(kController, "Flash", dialog.flash_mode.item_index());
+  ini.write_integer(kController, "Time_Temp_Dispalay",
+                    dialog.time_temperature_section.item_index());
+  ini.write_integer(kController, "Modem_Used", dialog.controlled_by.item_index());
   ini.update_file();
 }
 
-void TForm1::Load_Controller_Settings() {
-  Settings_Loading = true;
-  const base::ScopeExit loaded([this] { Settings_Loading = false; });
-  settings::TForm2& dialog = program_.Form2;
-  display::TForm13& automatic = program_.Form13;
+void MainWindow::load_controller_settings() {
+  settings_loading = true;
+  const base::ScopeExit loaded([this] { settings_loading = false; });
+  settings::SettingsDialog& dialog = program_.settings_dialog;
+  display::AutoControlsDialog& automatic = program_.auto_controls;
 
   const base::IniFile ini(settings_file());
-  RadioGroup2.set_item_index(-1);
-  automatic.TntRadioGroup2.set_item_index(-1);
-  dialog.RadioGroup1.set_item_index(-1);
-  RadioGroup1.set_item_index(-1);
-  automatic.TntRadioGroup1.set_item_index(-1);
-  dialog.RadioGroup3.set_item_index(-1);
-  dialog.RadioGroup6.set_item_index(-1);
-  dialog.RadioGroup4.set_item_index(0);
-  dialog.RadioGroup5.set_item_index(-1);
-  dialog.TntRadioGroup1.set_item_index(-1);
-  dialog.RadioGroup2.set_item_index(-1);
+  back_light.set_item_index(-1);
+  automatic.brightness_mode.set_item_index(-1);
+  dialog.flash_mode.set_item_index(-1);
+  brightness.set_item_index(-1);
+  automatic.back_light_mode.set_item_index(-1);
+  dialog.inverse_signals.set_item_index(-1);
+  dialog.events_from_tablo.set_item_index(-1);
+  dialog.timer_used.set_item_index(0);
+  dialog.temperature_used.set_item_index(-1);
+  dialog.time_temperature_section.set_item_index(-1);
+  dialog.controlled_by.set_item_index(-1);
 
-  Morning_Time = ini.read_string(kController, "Morning_Time", "00:00:00");
-  Evening_Time = ini.read_string(kController, "Evening_Time", "00:01:00");
-  OFF_Time = ini.read_string(kController, "OFF_Time", "00:00:00");
-  ON_Time = ini.read_string(kController, "ON_Time", "00:01:00");
-  automatic.SpinEdit8.set_value(ini.read_integer(kController, "Morning_Time_Correction", 0));
-  automatic.SpinEdit9.set_value(ini.read_integer(kController, "Evening_Time_Correction", 0));
-  automatic.SpinEdit6.set_value(ini.read_integer(kController, "OFF_Time_Correction", 0));
-  automatic.SpinEdit7.set_value(ini.read_integer(kController, "ON_Time_Correction", 0));
-  automatic.ComboBox2.set_item_index(ini.read_integer(kController, "Morning_Brightness", 0));
-  automatic.ComboBox4.set_item_index(ini.read_integer(kController, "Evening_Brightness", 0));
+  morning_time = ini.read_string(kController, "Morning_Time", "00:00:00");
+  evening_time = ini.read_string(kController, "Evening_Time", "00:01:00");
+  off_time = ini.read_string(kController, "OFF_Time", "00:00:00");
+  on_time = ini.read_string(kController, "ON_Time", "00:01:00");
+  automatic.morning_correction.set_value(
+      ini.read_integer(kController, "Morning_Time_Correction", 0));
+  automatic.evening_correction.set_value(
+      ini.read_integer(kController, "Evening_Time_Correction", 0));
+  automatic.off_correction.set_value(ini.read_integer(kController, "OFF_Time_Correction", 0));
+  automatic.on_correction.set_value(ini.read_integer(kController, "ON_Time_Correction", 0));
+  automatic.day_brightness.set_item_index(ini.read_integer(kController, "Morning_Brightness", 0));
+  automatic.night_brightness.set_item_index(ini.read_integer(kController, "Evening_Brightness", 0));
 
-  automatic.TntRadioGroup1Click();
-  automatic.TntRadioGroup2Click();
-  dialog.RadioGroup4.set_enabled(true);
-  dialog.RadioGroup4Click();
+  automatic.back_light_mode_clicked();
+  automatic.brightness_mode_clicked();
+  dialog.timer_used.set_enabled(true);
+  dialog.timer_used_clicked();
 }
 
-void TForm1::Send_Controller_Setting() {
-  link::CommandLink& link = program_.Link;
-  program_.Form2.Button2Click();
-  if (!Transport_Present) {
+void MainWindow::send_controller_command() {
+  link::CommandLink& link = program_.command_link;
+  program_.settings_dialog.discover_tablo();
+  if (!transport_present) {
     services_.error_box_with_detail("Please check transport device",
-                                    program_.Form2.Transport_Failure_Detail());
+                                    program_.settings_dialog.transport_failure_detail());
     return;
   }
-  link.Run_Command();
-  const link::ReplyOutcome& outcome = link.Outcome;
-  if (outcome.DataError) {
-    StatusBar1.set_panel_text(0, "Data error");
+  link.run_command();
+  const link::ReplyOutcome& outcome = link.outcome;
+  if (outcome.data_error) {
+    status_bar.set_panel_text(0, "Data error");
     services_.beep();
-  } else if (outcome.TimedOut) {
-    StatusBar1.set_panel_text(2, "");
-    StatusBar1.set_panel_text(1, "");
-    StatusBar1.set_panel_text(0, "Connection error, setting was not made");
-  } else if (outcome.Acknowledged) {
-    ProgressBar1.set_position(link::CommandLink::kProgressMaximum);
-    Save_Settings();
+  } else if (outcome.timed_out) {
+    status_bar.set_panel_text(2, "");
+    status_bar.set_panel_text(1, "");
+    status_bar.set_panel_text(0, "Connection error, setting was not made");
+  } else if (outcome.acknowledged) {
+    progress_bar.set_position(link::CommandLink::kProgressMaximum);
+    save_settings();
   }
 }
 

@@ -17,9 +17,9 @@ struct DataFileLines {
   std::vector<int> damaged;
 };
 
-DataFileLines Read_Data_File_Lines(std::string_view contents);
+DataFileLines read_data_file_lines(std::string_view contents);
 
 // A value line: digits with at most one point, blanks around them, or nothing at all.
-bool Is_Value_Line(std::string_view line);
+bool is_value_line(std::string_view line);
 
 }  // namespace tablo::app

@@ -35,119 +35,123 @@ controls::Font make_font(const char* family, int pixel_size, bool bold, controls
 
 }  // namespace
 
-TForm1::TForm1(Program& program)
+MainWindow::MainWindow(Program& program)
     : program_(program),
       services_(program.services),
-      Timer1(program.services, 1000ms, false),
-      Timer2(program.services, 10ms, false),
-      Timer3(program.services, 100ms, true),
-      Timer5(program.services, 1000ms, true) {
-  row_labels = {&Label3_1, &Label3_2, &Label3_3, &Label3_4, &Label3_5,
-                &Label3_6, &Label3_7, &Label3_8, &Label3_9, &Label3_10};
-  row_edits = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9, &Edit10};
-  row_checks = {&CheckBox1,  &CheckBox1a, &CheckBox2,  &CheckBox2a, &CheckBox3,
-                &CheckBox3a, &CheckBox4,  &CheckBox4a, &CheckBox5,  &CheckBox5a};
+      auto_load_timer(program.services, 1000ms, false),
+      timeout_timer(program.services, 10ms, false),
+      start_up_timer(program.services, 100ms, true),
+      clock_timer(program.services, 1000ms, true) {
   build_menu();
   lay_out_design();
 
   for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-    controls::Edit& edit = *row_edits[slot - 1];
-    edit.on_change = [this, slot] { Slot_Changed(slot); };
-    edit.on_click = [this, slot] { Edit_Click(slot); };
-    edit.on_key_press = [this, slot](char key) { Edit_KeyPress(slot, key); };
+    controls::Edit& edit = price_rows[slot - 1].edit;
+    edit.on_change = [this, slot] { slot_changed(slot); };
+    edit.on_click = [this, slot] { slot_clicked(slot); };
+    edit.on_key_press = [this, slot](char key) { slot_key_pressed(slot, key); };
   }
   for (int row = 1; row <= 5; ++row) {
-    row_checks[2 * row - 2]->on_click = [this, row] { Apply_Row_Check(row); };
-    row_checks[2 * row - 1]->on_click = [this, row] { Apply_Slot_Check(row); };
+    price_rows[2 * row - 2].check.on_click = [this, row] { apply_odd_slot_check(row); };
+    price_rows[2 * row - 1].check.on_click = [this, row] { apply_even_slot_check(row); };
   }
   // Each starter of an exchange refuses while another runs: the transaction pumps messages.
-  Btn_Send_.on_click = [this] {
-    if (!Exchange_Running())
-      Send_Data();
+  write_button.on_click = [this] {
+    if (!exchange_running())
+      write_prices();
   };
-  Btn_Read_.on_click = [this] {
-    if (!Exchange_Running())
-      Read_Data();
+  read_button.on_click = [this] {
+    if (!exchange_running())
+      read_tablo();
   };
-  RadioGroup1.on_click = [this] { RadioGroup1Click(); };
-  RadioGroup2.on_click = [this] { RadioGroup2Click(); };
-  on_close = [this] { FormClose(); };
-  on_resize = [this] { FormResize(); };
-  Timer1.on_tick = [this] {
-    if (program_.Form2.Auto_Load_Chb.checked() && !Exchange_Running())
-      Load1Click();
+  brightness.on_click = [this] { brightness_chosen(); };
+  back_light.on_click = [this] { back_light_chosen(); };
+  on_close = [this] { shut_down(); };
+  on_resize = [this] { fit_to_product_count(); };
+  auto_load_timer.on_tick = [this] {
+    if (program_.settings_dialog.auto_load_check.checked() && !exchange_running())
+      load_data_file();
   };
-  Timer3.on_tick = [this] { Timer3Timer(); };
-  Timer5.on_tick = [this] { Timer5Timer(); };
+  start_up_timer.on_tick = [this] { start_up(); };
+  clock_timer.on_tick = [this] { clock_tick(); };
 
-  FormCreate();
+  set_initial_state();
 }
 
-void TForm1::lay_out_design() {
+std::array<MainWindow::PriceRow, link::kSlotCount> MainWindow::make_price_rows() {
+  return [this]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<PriceRow, link::kSlotCount>{
+        {PriceRow{price_labels_[I], price_edits_[I], price_checks_[I]}...}};
+  }
+  (std::make_index_sequence<link::kSlotCount>{});
+}
+
+void MainWindow::lay_out_design() {
   set_caption(kCaption);
   set_fixed_size(true);
   set_geometry({20, 20, 0, 0});
   set_font(make_font("MS Sans Serif", 11, false, controls::kColorWindowText));
 
-  Panel4.set_geometry({8, 8, 353, 305});
+  price_panel.set_geometry({8, 8, 353, 305});
   for (int row = 1; row <= link::kSlotCount; ++row) {
-    controls::Label& label = *row_labels[row - 1];
+    controls::Label& label = price_rows[row - 1].label;
     // Scalable, unlike the bitmap face of the window font.
     label.set_font(make_font("Tahoma", 21, true, controls::kColorNavy));
     label.set_auto_size(true);
     label.set_width(200);
     label.set_height(25);
-    controls::Edit& edit = *row_edits[row - 1];
+    controls::Edit& edit = price_rows[row - 1].edit;
     edit.set_font(make_font("Tahoma", 21, true, controls::kColorMaroon));
     edit.set_text("1.0000");
     place_row(row);
   }
-  Edit9.set_enabled(false);
-  Edit10.set_enabled(false);
-  for (controls::CheckBox* box : {&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4})
+  price_rows[8].edit.set_enabled(false);
+  price_rows[9].edit.set_enabled(false);
+  for (controls::CheckBox* box :
+       {&price_rows[0].check, &price_rows[2].check, &price_rows[4].check, &price_rows[6].check})
     box->set_checked(true);
-  Panel1.set_visible(false);
+  currency_panel.set_visible(false);
 
-  Panel2.set_geometry({8, 344, 297, 153});
-  ProgressBar1.set_geometry({8, 4, 273, 13});
-  ProgressBar1.set_range(0, link::CommandLink::kProgressMaximum);
-  Btn_Send_.set_geometry({8, 24, 89, 25});
-  Btn_Send_.set_caption("ჩაწერა");
-  Btn_Send_.set_enabled(false);
-  Btn_Read_.set_geometry({104, 24, 81, 25});
-  Btn_Read_.set_caption("წაკითხვა");
-  Btn_Time.set_geometry({200, 24, 81, 25});
-  Btn_Time.set_caption("საათი");
-  Btn_Time.set_visible(false);
-  RadioGroup1.set_geometry({8, 48, 273, 41});
-  RadioGroup1.set_caption("სიკაშკაშე");
-  RadioGroup1.set_items({"მინ", "25%", "50%", "75%", "100%", "ავტო"});
-  RadioGroup1.set_columns(6);
-  RadioGroup2.set_geometry({8, 88, 273, 41});
-  RadioGroup2.set_caption("განათება");
-  RadioGroup2.set_items({"გამორთული", "ჩართული", "ავტო"});
-  RadioGroup2.set_columns(3);
-  Label3.set_geometry({8, 136, 60, 13});
-  Label3.set_auto_size(true);
-  Label3.set_font(make_font("MS Sans Serif", 11, true, controls::kColorWindowText));
-  Label3.set_caption(" ");
+  button_panel.set_geometry({8, 344, 297, 153});
+  progress_bar.set_geometry({8, 4, 273, 13});
+  progress_bar.set_range(0, link::CommandLink::kProgressMaximum);
+  write_button.set_geometry({8, 24, 89, 25});
+  write_button.set_caption("ჩაწერა");
+  write_button.set_enabled(false);
+  read_button.set_geometry({104, 24, 81, 25});
+  read_button.set_caption("წაკითხვა");
+  clock_button.set_geometry({200, 24, 81, 25});
+  clock_button.set_caption("საათი");
+  clock_button.set_visible(false);
+  brightness.set_geometry({8, 48, 273, 41});
+  brightness.set_caption("სიკაშკაშე");
+  brightness.set_items({"მინ", "25%", "50%", "75%", "100%", "ავტო"});
+  brightness.set_columns(6);
+  back_light.set_geometry({8, 88, 273, 41});
+  back_light.set_caption("განათება");
+  back_light.set_items({"გამორთული", "ჩართული", "ავტო"});
+  back_light.set_columns(3);
+  clock_label.set_geometry({8, 136, 60, 13});
+  clock_label.set_auto_size(true);
+  clock_label.set_font(make_font("MS Sans Serif", 11, true, controls::kColorWindowText));
+  clock_label.set_caption(" ");
 
-  minLabel.set_caption("მინ");
-  autoLabel.set_caption("ავტო");
-  offLabel.set_caption("გამორთული");
-  onLabel.set_caption("ჩართული");
-  for (controls::Label* hidden : {&minLabel, &autoLabel, &offLabel, &onLabel})
+  min_label.set_caption("მინ");
+  auto_label.set_caption("ავტო");
+  off_label.set_caption("გამორთული");
+  on_label.set_caption("ჩართული");
+  for (controls::Label* hidden : {&min_label, &auto_label, &off_label, &on_label})
     hidden->set_visible(false);
 
-  StatusBar1.set_panels({{"", 210, controls::Alignment::Left},
+  status_bar.set_panels({{"", 210, controls::Alignment::Left},
                          {"", 67, controls::Alignment::Center},
                          {"", 45, controls::Alignment::Center},
                          {"", 55, controls::Alignment::Center}});
   set_client_size(370, 536);
-  StatusBar1.set_geometry({0, client_height() - 26, client_width(), 26});
+  status_bar.set_geometry({0, client_height() - 26, client_width(), 26});
 }
 
-void TForm1::build_menu() {
+void MainWindow::build_menu() {
   using controls::MenuItem;
   Program& program = program_;
   set_menu({
@@ -156,16 +160,16 @@ void TForm1::build_menu() {
                true,
                {},
                {
-                   MenuItem{"Show data File", true, true, [this] { Show1Click(); }, {}},
+                   MenuItem{"Show data File", true, true, [this] { show_data_file(); }, {}},
                    MenuItem{kLoadMenuCaption,
                             true,
                             true,
                             [this] {
-                              if (!Exchange_Running())
-                                Load1Click();
+                              if (!exchange_running())
+                                load_data_file();
                             },
                             {}},
-                   MenuItem{"Save data File", true, true, [this] { Save1Click(); }, {}},
+                   MenuItem{"Save data File", true, true, [this] { save_data_file(); }, {}},
                    MenuItem{"Exit", true, true, [this] { close(); }, {}},
                }},
       MenuItem{
@@ -174,13 +178,17 @@ void TForm1::build_menu() {
           true,
           {},
           {
-              MenuItem{"Settings", true, true, [&program] { program.Form2.show(); }, {}},
-              MenuItem{"Auto mode controls", true, true, [&program] { program.Form13.show(); }, {}},
+              MenuItem{"Settings", true, true, [&program] { program.settings_dialog.show(); }, {}},
+              MenuItem{"Auto mode controls",
+                       true,
+                       true,
+                       [&program] { program.auto_controls.show(); },
+                       {}},
               MenuItem{"Test",
                        true,
                        true,
                        [this, &program] {
-                         settings::TForm11& test = program.Form11;
+                         settings::TestPatternDialog& test = program.test_dialog;
                          test.set_geometry({left(), top() + height(), width(), test.height()});
                          test.show();
                        },
@@ -191,7 +199,7 @@ void TForm1::build_menu() {
                true,
                true,
                [&program] {
-                 settings::TAboutBox about(program.Form1.Program_Dir);
+                 settings::AboutBox about(program.main_window.program_folder);
                  program.services.show_modal(about);
                },
                {}},
@@ -200,49 +208,50 @@ void TForm1::build_menu() {
 
 // ---- Start-up and shut-down ----
 
-void TForm1::FormCreate() {
-  Starting_Up = true;
-  Data_File_Name = kDataFileName;
-  Morning_Time = Evening_Time = OFF_Time = ON_Time = "00:00:00";
+void MainWindow::set_initial_state() {
+  starting_up = true;
+  data_file_name = kDataFileName;
+  morning_time = evening_time = off_time = on_time = "00:00:00";
   std::string folder = program_.program_dir.string();
   if (folder.empty() || folder.back() != '/')
     folder += '/';
-  Program_Dir = folder;
+  program_folder = folder;
 }
 
-void TForm1::Timer3Timer() {
+void MainWindow::start_up() {
   // Whatever fails on the way, saving must not stay switched off for the rest of the run.
-  const base::ScopeExit start_up_over([this] { Starting_Up = false; });
+  const base::ScopeExit start_up_over([this] { starting_up = false; });
   set_height(kStartUpHeight);
-  Timer3.set_enabled(false);
+  start_up_timer.set_enabled(false);
   // Saves killed half-way (a crash, a power cut) leave their temporary files behind.
   base::remove_stale_temporaries(settings_file());
   base::remove_stale_temporaries(data_file());
-  Load_Settings();
+  load_settings();
 
-  settings::TForm2& settings = program_.Form2;
-  settings.ComboBox1.set_text(Link_Settings.port_name);
-  settings.ComboBox3.set_text(Link_Settings.parity);
-  settings.ComboBox11.set_text(Link_Settings.baud);
-  settings.ComboBox1Change();
+  settings::SettingsDialog& settings = program_.settings_dialog;
+  settings.port_box.set_text(link_settings.port_name);
+  settings.parity_box.set_text(link_settings.parity);
+  settings.baud_box.set_text(link_settings.baud);
+  settings.port_changed();
 
   for (int slot = 1; slot <= link::kSlotCount; ++slot)
-    Value_Fields[slot] = row_edits[slot - 1]->text();
-  Current_Data.clear();
-  Previous_Data.clear();
+    value_fields[slot] = price_rows[slot - 1].edit.text();
+  current_data.clear();
+  previous_data.clear();
   for (controls::TimePicker* picker :
-       {&program_.Form13.DateTimePicker1, &program_.Form13.DateTimePicker2,
-        &program_.Form13.DateTimePicker3, &program_.Form13.DateTimePicker4}) {
+       {&program_.auto_controls.morning_picker, &program_.auto_controls.evening_picker,
+        &program_.auto_controls.off_picker, &program_.auto_controls.on_picker}) {
     picker->set_display_format("HH:mm:ss");
   }
-  settings.TntCheckBox1Click();
+  settings.protocol_panel_clicked();
 }
 
-void TForm1::FormClose() {
+void MainWindow::shut_down() {
   // A configuration that cannot be written is reported, but must not keep the operator from
   // leaving the program; both saves write the same file, so one box says it all.
   std::string failure;
-  for (void (TForm1::*save)() : {&TForm1::Save_Settings, &TForm1::Save_Controller_Settings}) {
+  for (void (MainWindow::*save)() :
+       {&MainWindow::save_settings, &MainWindow::save_controller_settings}) {
     try {
       (this->*save)();
     } catch (const std::exception& error) {
@@ -252,24 +261,24 @@ void TForm1::FormClose() {
   }
   if (!failure.empty())
     services_.standard_error(failure);
-  Closing = true;
+  closing = true;
   // The window may close in the middle of an exchange, whose waits pump messages: the exchange
   // ends unanswered and shows no more windows, so the program ends at once.
-  program_.Link.Abandon();
+  program_.command_link.abandon();
   services_.request_quit();
 }
 
-void TForm1::Timer5Timer() {
-  Label3.set_caption(base::local_time_text(services_.now(), "%H:%M:%S"));
-  link::LineAssembler& line = program_.Link.Line;
+void MainWindow::clock_tick() {
+  clock_label.set_caption(base::local_time_text(services_.now(), "%H:%M:%S"));
+  link::LineAssembler& line = program_.command_link.line;
   for (int bytes = 0; bytes < kMaxBytesPerReaderTick; ++bytes) {
-    const auto byte = program_.ports.read_byte(Port_Handle);
+    const auto byte = program_.ports.read_byte(port_handle);
     if (!byte)
       break;
     if (!line.push(*byte))
       continue;
     if (!line.line().empty())
-      program_.Form2.Memo3.add_line(line.line());
+      program_.settings_dialog.protocol_log.add_line(line.line());
     line.reset();
     services_.process_events();
   }
@@ -277,166 +286,167 @@ void TForm1::Timer5Timer() {
 
 // ---- Brightness and back-light selectors ----
 
-void TForm1::RadioGroup1Click() {
-  if (Settings_Loading || Settings_Sending || RadioGroup1.item_index() < 0)
+void MainWindow::brightness_chosen() {
+  if (settings_loading || settings_sending || brightness.item_index() < 0)
     return;
-  display::TForm13& automatic = program_.Form13;
-  show_automatic_side(RadioGroup1.item_index() >= kBrightnessAutomatic, automatic.TntRadioGroup2,
-                      automatic.TntGroupBox1, RadioGroup2.item_index() >= kBackLightAutomatic);
+  display::AutoControlsDialog& automatic = program_.auto_controls;
+  show_automatic_side(brightness.item_index() >= kBrightnessAutomatic, automatic.brightness_mode,
+                      automatic.brightness_group, back_light.item_index() >= kBackLightAutomatic);
 }
 
-void TForm1::RadioGroup2Click() {
-  if (Settings_Loading || Settings_Sending || RadioGroup2.item_index() < 0)
+void MainWindow::back_light_chosen() {
+  if (settings_loading || settings_sending || back_light.item_index() < 0)
     return;
-  display::TForm13& automatic = program_.Form13;
-  show_automatic_side(RadioGroup2.item_index() >= kBackLightAutomatic, automatic.TntRadioGroup1,
-                      automatic.GroupBox5, RadioGroup1.item_index() >= kBrightnessAutomatic);
+  display::AutoControlsDialog& automatic = program_.auto_controls;
+  show_automatic_side(back_light.item_index() >= kBackLightAutomatic, automatic.back_light_mode,
+                      automatic.back_light_group, brightness.item_index() >= kBrightnessAutomatic);
 }
 
-void TForm1::show_automatic_side(bool automatic, controls::RadioGroup& mode, controls::Panel& frame,
-                                 bool other_side_automatic) {
+void MainWindow::show_automatic_side(bool automatic, controls::RadioGroup& mode,
+                                     controls::Panel& frame, bool other_side_automatic) {
   constexpr int kBySchedule = 1;
   mode.set_item_index(automatic ? kBySchedule : -1);
   mode.set_enabled(automatic);
   frame.set_enabled(automatic);
   if (automatic) {
-    program_.Form13.show();
+    program_.auto_controls.show();
   } else if (!other_side_automatic) {
-    program_.Form13.hide();
+    program_.auto_controls.hide();
   }
 }
 
 // ---- Value slots ----
 
-int TForm1::Digits() const {
-  return program_.Form2.SpinEdit3.value();
+int MainWindow::digit_count() const {
+  return program_.settings_dialog.digit_count.value();
 }
 
-void TForm1::Slot_Changed(int slot) {
+void MainWindow::slot_changed(int slot) {
   if (slot_change_guard_)
     return;
   slot_change_guard_ = true;
   const base::ScopeExit release([this] { slot_change_guard_ = false; });
 
   // The operator's own key puts a value of theirs into a damaged slot.
-  if (std::exchange(typed_slot_, 0) == slot && Damaged_Lines[slot]) {
-    Damaged_Lines[slot].reset();
+  if (std::exchange(typed_slot_, 0) == slot && damaged_lines[slot]) {
+    damaged_lines[slot].reset();
     show_damage_marks();
   }
-  controls::Edit& edit = *row_edits[slot - 1];
+  controls::Edit& edit = price_rows[slot - 1].edit;
   int caret = edit.caret();
   std::string work = edit.text();
-  link::Format_Value(work, caret, Value_Fields[slot], Last_Key, Digits());
+  link::format_value(work, caret, value_fields[slot], last_key, digit_count());
   edit.set_text(work);
   edit.set_caret(caret);
-  Value_Fields[slot] = edit.text();
-  if (slot_change_saves_ && !program_.Form2.Auto_Load_Chb.checked())
-    Save1Click();
+  value_fields[slot] = edit.text();
+  if (slot_change_saves_ && !program_.settings_dialog.auto_load_check.checked())
+    save_data_file();
 }
 
-void TForm1::Set_Slot_Text(int slot, const std::string& text, bool save_data_file) {
+void MainWindow::set_slot_text(int slot, const std::string& text, bool save_data_file) {
   // The operator's last key belongs to the last typing, not to this text.
-  Last_Key = '\0';
+  last_key = '\0';
   typed_slot_ = 0;
-  if (Damaged_Lines[slot]) {
-    Damaged_Lines[slot].reset();
+  if (damaged_lines[slot]) {
+    damaged_lines[slot].reset();
     show_damage_marks();
   }
   slot_change_saves_ = save_data_file;
   const base::ScopeExit restore([this] { slot_change_saves_ = true; });
-  row_edits[slot - 1]->set_text(text);
+  price_rows[slot - 1].edit.set_text(text);
 }
 
-int TForm1::First_Damaged_Slot() const {
+int MainWindow::first_damaged_slot() const {
   // An unchecked slot goes out as zeros whatever it shows.
   for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-    if (Damaged_Lines[slot] && row_checks[slot - 1]->checked())
+    if (damaged_lines[slot] && price_rows[slot - 1].check.checked())
       return slot;
   }
   return 0;
 }
 
-void TForm1::show_damage_marks() {
+void MainWindow::show_damage_marks() {
   for (int slot = 1; slot <= link::kSlotCount; ++slot)
-    row_edits[slot - 1]->set_color(Damaged_Lines[slot] ? kDamagedSlotColor
-                                                       : controls::kColorWindow);
+    price_rows[slot - 1].edit.set_color(damaged_lines[slot] ? kDamagedSlotColor
+                                                            : controls::kColorWindow);
 }
 
-void TForm1::Edit_Click(int slot) {
-  controls::Edit& edit = *row_edits[slot - 1];
+void MainWindow::slot_clicked(int slot) {
+  controls::Edit& edit = price_rows[slot - 1].edit;
   if (!edit.text().empty() && edit.text().front() == '0')
     edit.set_caret(0);
 }
 
-void TForm1::Edit_KeyPress(int slot, char key) {
-  Last_Key = key;
+void MainWindow::slot_key_pressed(int slot, char key) {
+  last_key = key;
   typed_slot_ = slot;
 }
 
 // ---- Test patterns ----
 
-void TForm1::Begin_Test_Mode() {
+void MainWindow::begin_test_mode() {
   // Opened again before a close could end it (an exchange ran): the edits hold a pattern, and the
   // values remembered at the first opening are still the ones to give back.
-  if (Test_Mode) {
+  if (test_mode) {
     test_end_pending_ = false;
     return;
   }
-  Save1Click();
+  save_data_file();
   remember_test_values();
   test_pattern_written_ = false;
-  Test_Mode = true;
+  test_mode = true;
 }
 
-void TForm1::remember_test_values() {
-  test_values_ = Value_Fields;
-  test_damaged_lines_ = Damaged_Lines;
+void MainWindow::remember_test_values() {
+  test_values_ = value_fields;
+  test_damaged_lines_ = damaged_lines;
 }
 
-void TForm1::End_Test_Mode() {
-  if (!Test_Mode)
+void MainWindow::end_test_mode() {
+  if (!test_mode)
     return;
   // The upload under way compares and reports what it sent; the values go back after it.
-  if (Exchange_Running()) {
+  if (exchange_running()) {
     test_end_pending_ = true;
     return;
   }
   test_end_pending_ = false;
   for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-    Set_Slot_Text(slot, test_values_[slot], false);
+    set_slot_text(slot, test_values_[slot], false);
     // An edit whose text did not change would keep what a read in test mode put behind it.
-    Value_Fields[slot] = row_edits[slot - 1]->text();
+    value_fields[slot] = price_rows[slot - 1].edit.text();
   }
-  Damaged_Lines = test_damaged_lines_;
+  damaged_lines = test_damaged_lines_;
   show_damage_marks();
-  Test_Mode = false;
+  test_mode = false;
   if (test_pattern_written_)
-    StatusBar1.set_panel_text(0, kTestPatternShown);
+    status_bar.set_panel_text(0, kTestPatternShown);
 }
 
-void TForm1::Apply_Row_Check(int row) {
+void MainWindow::apply_odd_slot_check(int row) {
   const int slot = 2 * row - 1;
-  const bool checked = row_checks[slot - 1]->checked();
-  row_edits[slot - 1]->set_enabled(checked);
-  row_labels[slot - 1]->set_enabled(checked);
+  const bool checked = price_rows[slot - 1].check.checked();
+  price_rows[slot - 1].edit.set_enabled(checked);
+  price_rows[slot - 1].label.set_enabled(checked);
 }
 
-void TForm1::Apply_Slot_Check(int row) {
+void MainWindow::apply_even_slot_check(int row) {
   const int slot = 2 * row;
-  const bool checked = row_checks[slot - 1]->checked();
-  row_edits[slot - 1]->set_enabled(checked);
-  row_labels[slot - 1]->set_enabled(checked);
+  const bool checked = price_rows[slot - 1].check.checked();
+  price_rows[slot - 1].edit.set_enabled(checked);
+  price_rows[slot - 1].label.set_enabled(checked);
 }
 
 // ---- Exchanges ----
 
-TForm1::ExchangeScope::ExchangeScope(TForm1& form) : form_(form) {
+MainWindow::ExchangeScope::ExchangeScope(MainWindow& form) : form_(form) {
   if (form_.exchange_depth_++ > 0)
     return;
   Program& program = form_.program_;
   for (controls::Control* starter : std::initializer_list<controls::Control*>{
-           &program.Form11.RadioGroup1, &program.Form2.Button2, &program.Form2.ComboBox1,
-           &program.Form2.ComboBox11, &program.Form2.ComboBox3}) {
+           &program.test_dialog.pattern, &program.settings_dialog.refresh_button,
+           &program.settings_dialog.port_box, &program.settings_dialog.baud_box,
+           &program.settings_dialog.parity_box}) {
     controls_.emplace_back(starter, starter->enabled());
     starter->set_enabled(false);
   }
@@ -445,66 +455,66 @@ TForm1::ExchangeScope::ExchangeScope(TForm1& form) : form_(form) {
   form_.set_menu_item_enabled(kLoadMenuCaption, false);
 }
 
-TForm1::ExchangeScope::~ExchangeScope() {
+MainWindow::ExchangeScope::~ExchangeScope() {
   if (--form_.exchange_depth_ > 0)
     return;
   for (auto& [control, enabled] : controls_)
     control->set_enabled(enabled);
   form_.set_menu_item_enabled(kLoadMenuCaption, load_menu_enabled_);
   if (form_.test_end_pending_)
-    form_.End_Test_Mode();
+    form_.end_test_mode();
 }
 
 // ---- Layout ----
 
-void TForm1::place_row(int row) {
+void MainWindow::place_row(int row) {
   // An auto-sized label keeps the size its caption gives it.
   const int pitch = kRowPitch * (row - 1);
-  row_labels[row - 1]->set_left(10);
-  row_labels[row - 1]->set_top(15 + pitch);
-  row_edits[row - 1]->set_geometry({232, 10 + pitch, 81, 33});
-  row_checks[row - 1]->set_geometry({320, 15 + pitch, 25, 17});
+  price_rows[row - 1].label.set_left(10);
+  price_rows[row - 1].label.set_top(15 + pitch);
+  price_rows[row - 1].edit.set_geometry({232, 10 + pitch, 81, 33});
+  price_rows[row - 1].check.set_geometry({320, 15 + pitch, 25, 17});
 }
 
-void TForm1::FormResize() {
-  if (Closing)
+void MainWindow::fit_to_product_count() {
+  if (closing)
     return;
   set_caption(kLaidOutCaption);
-  program_.Form12.RadioGroup2.set_item_index(display::TForm12::kPriceTablo);
-  Panel1.set_visible(false);
+  program_.tablo_type.tablo_type.set_item_index(display::TabloTypeDialog::kPriceTablo);
+  currency_panel.set_visible(false);
   for (int row = 1; row <= link::kSlotCount; ++row) {
     place_row(row);
-    row_labels[row - 1]->set_visible(true);
-    row_edits[row - 1]->set_visible(true);
-    row_checks[row - 1]->set_visible(true);
+    price_rows[row - 1].label.set_visible(true);
+    price_rows[row - 1].edit.set_visible(true);
+    price_rows[row - 1].check.set_visible(true);
   }
   int panel_height = 24 + kRowPitch * link::kSlotCount;
-  const int products = program_.Form2.SpinEdit10.value();
+  const int products = program_.settings_dialog.product_count.value();
   for (int row = 2; row <= link::kSlotCount; ++row) {
     if (products < row) {
-      row_labels[row - 1]->set_visible(false);
-      row_edits[row - 1]->set_visible(false);
-      row_checks[row - 1]->set_visible(false);
+      price_rows[row - 1].label.set_visible(false);
+      price_rows[row - 1].edit.set_visible(false);
+      price_rows[row - 1].check.set_visible(false);
       panel_height -= kRowPitch;
     }
   }
-  Panel4.set_height(panel_height);
-  Panel2.set_top(Panel4.top() + Panel4.height() + 5);
+  price_panel.set_height(panel_height);
+  button_panel.set_top(price_panel.top() + price_panel.height() + 5);
   constexpr int kStatusBarHeight = 26;
-  set_height(Panel4.height() + Panel2.height() + kStatusBarHeight + 70);
+  set_height(price_panel.height() + button_panel.height() + kStatusBarHeight + 70);
   for (int row = 1; row <= 5; ++row)
-    Apply_Slot_Check(row);
+    apply_even_slot_check(row);
   set_width(377);
-  Panel4.set_width(width() - 25);
-  Panel2.set_width(width() - 25);
-  program_.Form2.Buttons_arrange();
-  ProgressBar1.set_width(width() - 40);
-  RadioGroup1.set_width(width() - 40);
-  RadioGroup2.set_width(width() - 40);
-  Label3.set_top(Panel2.height() - 17);
+  price_panel.set_width(width() - 25);
+  button_panel.set_width(width() - 25);
+  program_.settings_dialog.arrange_controls();
+  progress_bar.set_width(width() - 40);
+  brightness.set_width(width() - 40);
+  back_light.set_width(width() - 40);
+  clock_label.set_top(button_panel.height() - 17);
   for (int row = 1; row <= 5; ++row)
-    Apply_Row_Check(row);
-  StatusBar1.set_geometry(
+    apply_odd_slot_check(row);
+  status_bar.set_geometry(
       {0, client_height() - kStatusBarHeight, client_width(), kStatusBarHeight});
 }
 

@@ -20,7 +20,7 @@ class Program;
 
 // The main window: the ten value slots, the write and read buttons, the brightness and back-light
 // selectors, the status bar and the menus. It owns the program's shared state.
-class TForm1 : public controls::Window {
+class MainWindow : public controls::Window {
   Program& program_;
   controls::Services& services_;
 
@@ -31,140 +31,150 @@ class TForm1 : public controls::Window {
   static constexpr const char* kDataFileName = "Tablo_data.tbl";
   static constexpr const char* kTestPatternShown = "Tablo shows test pattern until next write";
 
-  explicit TForm1(Program& program);
+  explicit MainWindow(Program& program);
 
   // By slot (entry 0 unused): a line of the data file, or nothing.
   using SlotLines = std::array<std::optional<std::string>, link::kSlotCount + 1>;
 
   // ---- Shared state ----
-  bool Starting_Up = false;
-  bool Settings_Loading = false;
-  bool Settings_Sending = false;
-  bool Reading_Back = false;
-  bool Verify_After_Send = false;
-  bool Transport_Present = false;
-  bool Port_Search_Active = false;
-  bool Test_Mode = false;  // while the test dialog is open; nothing writes the data file
-  bool Closing = false;
+  bool starting_up = false;
+  bool settings_loading = false;
+  bool settings_sending = false;
+  bool reading_back = false;
+  bool verify_after_send = false;
+  bool transport_present = false;
+  bool port_search_active = false;
+  bool test_mode = false;  // while the test dialog is open; nothing writes the data file
+  bool closing = false;
 
-  link::LinkSettings Link_Settings;
-  link::PortHandle Port_Handle = link::kNoPort;
-  link::ValueFieldArray Value_Fields;
-  char Last_Key = '\0';
-  std::string Data_File_Name;
-  std::string Program_Dir;   // ends with a path separator
-  std::string Current_Data;  // the ten lines of the last data-file load, joined
-  std::string Previous_Data;
-  std::string Expected_Text;   // the values of the last upload as they went out, joined
-  std::string Read_Back_Text;  // the ten values of the last good read-back, joined
+  link::LinkSettings link_settings;
+  link::PortHandle port_handle = link::kNoPort;
+  link::ValueFieldArray value_fields;
+  char last_key = '\0';
+  std::string data_file_name;
+  std::string program_folder;  // ends with a path separator
+  std::string current_data;    // the ten lines of the last data-file load, joined
+  std::string previous_data;
+  std::string expected_text;   // the values of the last upload as they went out, joined
+  std::string read_back_text;  // the ten values of the last good read-back, joined
   // The lines of the data file that were no value, by slot, as the file held them. A marked slot
   // shows "000" but holds no price: the write refuses while a checked slot is marked, and saves
   // write its line back as it was. The operator's typing into the slot or a sound file clears it.
-  SlotLines Damaged_Lines;
-  std::string Morning_Time;
-  std::string Evening_Time;
-  std::string OFF_Time;
-  std::string ON_Time;
+  SlotLines damaged_lines;
+  std::string morning_time;
+  std::string evening_time;
+  std::string off_time;
+  std::string on_time;
 
-  std::filesystem::path settings_file() const { return Program_Dir + kSettingsFileName; }
-  std::filesystem::path data_file() const { return Program_Dir + Data_File_Name; }
+  std::filesystem::path settings_file() const { return program_folder + kSettingsFileName; }
+  std::filesystem::path data_file() const { return program_folder + data_file_name; }
 
   // ---- Controls ----
-  controls::Panel Panel4{this};
-  std::array<controls::Label*, link::kSlotCount> row_labels{};
-  std::array<controls::Edit*, link::kSlotCount> row_edits{};
-  std::array<controls::CheckBox*, link::kSlotCount> row_checks{};
-  controls::Label Label3_1{&Panel4}, Label3_2{&Panel4}, Label3_3{&Panel4}, Label3_4{&Panel4},
-      Label3_5{&Panel4}, Label3_6{&Panel4}, Label3_7{&Panel4}, Label3_8{&Panel4}, Label3_9{&Panel4},
-      Label3_10{&Panel4};
-  controls::Edit Edit1{&Panel4}, Edit2{&Panel4}, Edit3{&Panel4}, Edit4{&Panel4}, Edit5{&Panel4},
-      Edit6{&Panel4}, Edit7{&Panel4}, Edit8{&Panel4}, Edit9{&Panel4}, Edit10{&Panel4};
-  // Odd rows and even rows have check boxes of their own families.
-  controls::CheckBox CheckBox1{&Panel4}, CheckBox1a{&Panel4}, CheckBox2{&Panel4},
-      CheckBox2a{&Panel4}, CheckBox3{&Panel4}, CheckBox3a{&Panel4}, CheckBox4{&Panel4},
-      CheckBox4a{&Panel4}, CheckBox5{&Panel4}, CheckBox5a{&Panel4};
-  controls::Panel Panel1{&Panel4};  // currency tablo parts, never shown
+  controls::Panel price_panel{this};
 
-  controls::Panel Panel2{this};
-  controls::ProgressBar ProgressBar1{&Panel2};
-  controls::Button Btn_Send_{&Panel2};
-  controls::Button Btn_Read_{&Panel2};
-  controls::Button Btn_Time{&Panel2};
-  controls::RadioGroup RadioGroup1{&Panel2};  // brightness
-  controls::RadioGroup RadioGroup2{&Panel2};  // back-light
-  controls::Label Label3{&Panel2};            // the PC's clock
+ private:
+  // The controls are created kind by kind, as they always were: Tab walks the ten edits first.
+  std::array<controls::Label, link::kSlotCount> price_labels_ =
+      controls::make_controls<controls::Label, link::kSlotCount>(&price_panel);
+  std::array<controls::Edit, link::kSlotCount> price_edits_ =
+      controls::make_controls<controls::Edit, link::kSlotCount>(&price_panel);
+  // Odd rows and even rows have check boxes of their own families; a clear box sends zeros.
+  std::array<controls::CheckBox, link::kSlotCount> price_checks_ =
+      controls::make_controls<controls::CheckBox, link::kSlotCount>(&price_panel);
 
-  controls::Label minLabel{this}, autoLabel{this}, offLabel{this}, onLabel{this};
-  controls::StatusBar StatusBar1{this};
+ public:
+  // One row for each slot, price_rows[0] for slot 1: the product's name, its price and whether
+  // it is sent.
+  struct PriceRow {
+    controls::Label& label;
+    controls::Edit& edit;
+    controls::CheckBox& check;
+  };
+  std::array<PriceRow, link::kSlotCount> price_rows = make_price_rows();
 
-  controls::Timer Timer1;  // auto-load of the data file
-  controls::Timer Timer2;  // time-out tick of a transaction
-  controls::Timer Timer3;  // the start-up work, once
-  controls::Timer Timer5;  // clock and unsolicited lines
+  controls::Panel currency_panel{&price_panel};  // currency tablo parts, never shown
+
+  controls::Panel button_panel{this};
+  controls::ProgressBar progress_bar{&button_panel};
+  controls::Button write_button{&button_panel};
+  controls::Button read_button{&button_panel};
+  controls::Button clock_button{&button_panel};
+  controls::RadioGroup brightness{&button_panel};  // brightness
+  controls::RadioGroup back_light{&button_panel};  // back-light
+  controls::Label clock_label{&button_panel};      // the PC's clock
+
+  controls::Label min_label{this}, auto_label{this}, off_label{this}, on_label{this};
+  controls::StatusBar status_bar{this};
+
+  controls::Timer auto_load_timer;  // auto-load of the data file
+  controls::Timer timeout_timer;    // time-out tick of a transaction
+  controls::Timer start_up_timer;   // the start-up work, once
+  controls::Timer clock_timer;      // clock and unsolicited lines
 
   // Each group of methods below names the file that holds it.
 
   // ---- Start-up, shut-down, the reader tick, the selectors (main_window.cpp) ----
-  void FormCreate();
-  void Timer3Timer();
-  void FormClose();
-  void Timer5Timer();
-  void RadioGroup1Click();
-  void RadioGroup2Click();
+  void set_initial_state();
+  void start_up();
+  void shut_down();
+  void clock_tick();
+  void brightness_chosen();
+  void back_light_chosen();
 
   // ---- Value slots 1 to 10 (main_window.cpp; typing rules: link/value_slots.cpp) ----
-  void Slot_Changed(int slot);
-  void Edit_Click(int slot);
-  void Edit_KeyPress(int slot, char key);
-  void Apply_Row_Check(int row);   // CheckBox1 .. CheckBox5: slots 1, 3, 5, 7, 9
-  void Apply_Slot_Check(int row);  // CheckBox1a .. CheckBox5a: slots 2, 4, 6, 8, 10
-  int Digits() const;
+  void slot_changed(int slot);
+  void slot_clicked(int slot);
+  void slot_key_pressed(int slot, char key);
+  void apply_odd_slot_check(int row);   // rows 1 to 5: slots 1, 3, 5, 7, 9
+  void apply_even_slot_check(int row);  // rows 1 to 5: slots 2, 4, 6, 8, 10
+  int digit_count() const;
   // Puts a text into a value edit from code: no typed key is behind it, and the data file is saved
   // only when `save_data_file` is set. The slot's text is no damaged line any more.
-  void Set_Slot_Text(int slot, const std::string& text, bool save_data_file);
+  void set_slot_text(int slot, const std::string& text, bool save_data_file);
   // The first checked slot whose text came from a damaged line of the data file, or 0.
-  int First_Damaged_Slot() const;
+  int first_damaged_slot() const;
 
   // ---- Test patterns (main_window.cpp) ----
   // The test dialog opens: the values are saved and remembered, and nothing writes the data file
   // until it closes.
-  void Begin_Test_Mode();
+  void begin_test_mode();
   // The test dialog closes: the remembered values go back into the edits, unsent. Closed while an
   // exchange runs, it ends when the exchange does.
-  void End_Test_Mode();
+  void end_test_mode();
 
   // ---- Layout of the value rows and the window (main_window.cpp) ----
-  void FormResize();
+  void fit_to_product_count();
 
   // ---- The configuration file's window settings (settings_store.cpp) ----
-  void Load_Settings();
-  void Save_Settings();
+  void load_settings();
+  void save_settings();
 
   // ---- The controller's settings: saved, loaded, sent (controller_config.cpp) ----
-  void Save_Controller_Settings();
-  void Load_Controller_Settings();
-  // Sends the controller command in the link's Command_Text and reports its outcome.
-  void Send_Controller_Setting();
+  void save_controller_settings();
+  void load_controller_settings();
+  // Sends the controller command in the link's command_text and reports its outcome.
+  void send_controller_command();
 
   // ---- Discovery and the upload of the ten values (upload.cpp) ----
   // Discovery for an exchange the operator started; without a tablo the operator is told why.
-  bool Find_Tablo();
-  void Send_Data();
+  bool find_tablo();
+  void write_prices();
 
   // ---- The read-back of everything the tablo holds (read_back.cpp) ----
-  void Read_Data();
+  void read_tablo();
 
   // ---- Exchanges (main_window.cpp) ----
   // True while an upload or a read-back runs: nothing may start another exchange meanwhile.
-  bool Exchange_Running() const { return exchange_depth_ > 0; }
+  bool exchange_running() const { return exchange_depth_ > 0; }
 
   // ---- The data file (data_file.cpp) ----
-  void Load1Click();
-  void Save1Click();
-  void Show1Click();
+  void load_data_file();
+  void save_data_file();
+  void show_data_file();
 
  private:
   // main_window.cpp
+  std::array<PriceRow, link::kSlotCount> make_price_rows();
   void lay_out_design();
   void build_menu();
   // Where a value row's label, edit and check box lie.
@@ -177,13 +187,13 @@ class TForm1 : public controls::Window {
   // exchange nested in another (the upload's read-back) leaves them to the outer one.
   class ExchangeScope {
    public:
-    explicit ExchangeScope(TForm1& form);
+    explicit ExchangeScope(MainWindow& form);
     ~ExchangeScope();
     ExchangeScope(const ExchangeScope&) = delete;
     ExchangeScope& operator=(const ExchangeScope&) = delete;
 
    private:
-    TForm1& form_;
+    MainWindow& form_;
     std::vector<std::pair<controls::Control*, bool>> controls_;
     bool load_menu_enabled_ = true;
   };
@@ -204,7 +214,7 @@ class TForm1 : public controls::Window {
 
   bool slot_change_guard_ = false;
   bool slot_change_saves_ = true;
-  // The slot that the operator's last key went to, until that key's change reaches Slot_Changed.
+  // The slot that the operator's last key went to, until that key's change reaches slot_changed.
   int typed_slot_ = 0;
   int exchange_depth_ = 0;
   link::ValueFieldArray test_values_;

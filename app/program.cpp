@@ -14,22 +14,28 @@ Program::Program(controls::Services& services, link::SerialPorts& ports,
       ports(ports),
       executable(std::move(executable)),
       program_dir(std::move(program_dir)),
-      Form1(*this),
-      Form2(*this),
-      Form11({[this] { return Form1.Exchange_Running(); },
-              [this](int slot, const std::string& text) { Form1.Set_Slot_Text(slot, text, false); },
-              [this] { Form1.Begin_Test_Mode(); }, [this] { Form1.End_Test_Mode(); },
-              [this] { Form1.Send_Data(); }, Form1.StatusBar1}),
-      Form12({Form2.SpinEdit10, Form1.Settings_Loading, [this] { Form1.FormResize(); }}),
-      Form13(*this),
-      Link(ports, Form1.Port_Handle, Form1.Link_Settings,
-           {Form1.ProgressBar1, Form1.Timer2, Form1.Timer1, Form1.Timer5, Form2.Memo3,
-            Form2.TntStatusBar1, Form13.TntStatusBar1, Form2.CheckBox3, Form2.CheckBox5,
-            Form2.Auto_Load_Chb},
-           services) {
-  Form1.Timer2.on_tick = [this] { Link.Timeout_Tick(); };
+      main_window(*this),
+      settings_dialog(*this),
+      test_dialog({[this] { return main_window.exchange_running(); },
+                   [this](int slot, const std::string& text) {
+                     main_window.set_slot_text(slot, text, false);
+                   },
+                   [this] { main_window.begin_test_mode(); },
+                   [this] { main_window.end_test_mode(); }, [this] { main_window.write_prices(); },
+                   main_window.status_bar}),
+      tablo_type({settings_dialog.product_count, main_window.settings_loading,
+                  [this] { main_window.fit_to_product_count(); }}),
+      auto_controls(*this),
+      command_link(
+          ports, main_window.port_handle, main_window.link_settings,
+          {main_window.progress_bar, main_window.timeout_timer, main_window.auto_load_timer,
+           main_window.clock_timer, settings_dialog.protocol_log, settings_dialog.status_bar,
+           auto_controls.status_bar, settings_dialog.checksums_check, settings_dialog.one_way_check,
+           settings_dialog.auto_load_check},
+          services) {
+  main_window.timeout_timer.on_tick = [this] { command_link.timeout_tick(); };
   // The first layout pass, as the window first gets its size on the screen.
-  Form1.FormResize();
+  main_window.fit_to_product_count();
 }
 
 std::filesystem::path running_executable() {

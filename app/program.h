@@ -35,19 +35,19 @@ class Program {
 
   // A scripted run that names its port: discovery probes only this port, and once it has
   // answered keeps it instead of searching again. Empty in the window.
-  std::string Fixed_Port;
-  bool Fixed_Port_Identified = false;
+  std::string fixed_port;
+  bool fixed_port_identified = false;
 
-  TForm1 Form1;
-  settings::TForm2 Form2;
-  settings::TForm8 Form8;
-  settings::TForm9 Form9;
-  settings::TForm10 Form10;
-  settings::TForm11 Form11;
-  display::TForm12 Form12;
-  display::TForm13 Form13;
+  MainWindow main_window;
+  settings::SettingsDialog settings_dialog;
+  settings::ConnectionErrorNotice connection_error;
+  settings::SendingErrorNotice sending_error;
+  settings::ReadingErrorNotice reading_error;
+  settings::TestPatternDialog test_dialog;
+  display::TabloTypeDialog tablo_type;
+  display::AutoControlsDialog auto_controls;
 
-  link::CommandLink Link;
+  link::CommandLink command_link;
 };
 
 // The real path of the running program file.

@@ -110,7 +110,7 @@ void copy_files_beside_program(const std::filesystem::path& executable_dir,
 
 }  // namespace
 
-std::filesystem::path Choose_Program_Dir(const ProgramDirInputs& inputs) {
+std::filesystem::path choose_program_dir(const ProgramDirInputs& inputs) {
   if (!inputs.explicit_dir.empty())
     return inputs.explicit_dir;
   if (!inputs.executable_dir.empty() && inputs.executable_dir_writable &&
@@ -126,7 +126,7 @@ std::filesystem::path Choose_Program_Dir(const ProgramDirInputs& inputs) {
   return {};
 }
 
-bool Folder_Writable(const std::filesystem::path& folder) {
+bool folder_writable(const std::filesystem::path& folder) {
   // access() would answer for the real user id; a real try answers for what the program can do.
   std::string pattern = (folder / ".tablo-write-test-XXXXXX").string();
   const int descriptor = ::mkstemp(pattern.data());
@@ -137,13 +137,13 @@ bool Folder_Writable(const std::filesystem::path& folder) {
   return true;
 }
 
-ProgramDirInputs Current_Program_Dir_Inputs(const std::filesystem::path& executable,
+ProgramDirInputs current_program_dir_inputs(const std::filesystem::path& executable,
                                             const std::filesystem::path& explicit_dir) {
   ProgramDirInputs inputs;
   inputs.explicit_dir = explicit_dir;
   inputs.executable_dir = executable.parent_path();
   inputs.executable_dir_writable = explicit_dir.empty() && !inputs.executable_dir.empty() &&
-                                   Folder_Writable(inputs.executable_dir);
+                                   folder_writable(inputs.executable_dir);
   if (const char* xdg = std::getenv("XDG_DATA_HOME"))
     inputs.xdg_data_home = xdg;
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
@@ -154,9 +154,9 @@ ProgramDirInputs Current_Program_Dir_Inputs(const std::filesystem::path& executa
   return inputs;
 }
 
-std::optional<std::filesystem::path> Prepare_Program_Dir(const ProgramDirInputs& inputs,
+std::optional<std::filesystem::path> prepare_program_dir(const ProgramDirInputs& inputs,
                                                          std::string& error) {
-  std::filesystem::path folder = Choose_Program_Dir(inputs);
+  std::filesystem::path folder = choose_program_dir(inputs);
   if (folder.empty()) {
     error =
         "no program folder: the program's own folder cannot be written and neither "

@@ -18,17 +18,17 @@ struct ProgramDirInputs {
 // The folder that holds the configuration, the data and schedule files and ports/: --dir when
 // given, else the executable's folder when it can be written (a copied or built program), else
 // the per-user data folder (an installed package). Empty when none can be named.
-std::filesystem::path Choose_Program_Dir(const ProgramDirInputs& inputs);
+std::filesystem::path choose_program_dir(const ProgramDirInputs& inputs);
 
 // Whether a file can be created in the folder, tried rather than guessed from mode bits.
-bool Folder_Writable(const std::filesystem::path& folder);
+bool folder_writable(const std::filesystem::path& folder);
 
 // The inputs of this process: its environment and the folder of the running program file.
-ProgramDirInputs Current_Program_Dir_Inputs(const std::filesystem::path& executable,
+ProgramDirInputs current_program_dir_inputs(const std::filesystem::path& executable,
                                             const std::filesystem::path& explicit_dir);
 
 // Chooses the folder and creates it if missing. Returns it, or nothing with `error` set.
-std::optional<std::filesystem::path> Prepare_Program_Dir(const ProgramDirInputs& inputs,
+std::optional<std::filesystem::path> prepare_program_dir(const ProgramDirInputs& inputs,
                                                          std::string& error);
 
 }  // namespace tablo::app

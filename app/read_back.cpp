@@ -16,120 +16,120 @@ constexpr int kBySchedule = 1;
 
 }  // namespace
 
-void TForm1::Read_Data() {
-  settings::TForm2& dialog = program_.Form2;
-  link::CommandLink& link = program_.Link;
+void MainWindow::read_tablo() {
+  settings::SettingsDialog& dialog = program_.settings_dialog;
+  link::CommandLink& link = program_.command_link;
   const ExchangeScope exchange(*this);
 
-  Reading_Back = true;
+  reading_back = true;
   for (controls::Control* c : std::initializer_list<controls::Control*>{
-           &Btn_Read_, &Btn_Send_, &Btn_Time, &RadioGroup1, &RadioGroup2})
+           &read_button, &write_button, &clock_button, &brightness, &back_light})
     c->set_enabled(false);
-  Read_Back_Text.clear();
+  read_back_text.clear();
   // Whatever ends the read (a file that cannot be written included), the operator gets the
   // controls back.
   base::ScopeExit release([this] {
-    RadioGroup1.set_enabled(true);
-    RadioGroup2.set_enabled(true);
-    Btn_Read_.set_enabled(true);
-    Reading_Back = false;
+    brightness.set_enabled(true);
+    back_light.set_enabled(true);
+    read_button.set_enabled(true);
+    reading_back = false;
   });
 
-  if (dialog.CheckBox5.checked()) {
+  if (dialog.one_way_check.checked()) {
     // Nothing comes back over a one-way link.
-    Timer1.set_enabled(false);
+    auto_load_timer.set_enabled(false);
     services_.beep();
-  } else if (Find_Tablo()) {
-    StatusBar1.set_panel_text(0, "Reading");
+  } else if (find_tablo()) {
+    status_bar.set_panel_text(0, "Reading");
     services_.process_events();
-    link.Command_Text = "READ=";
-    link.Reply_Line.clear();
-    link.Run_Command();
+    link.command_text = "READ=";
+    link.reply_line.clear();
+    link.run_command();
     apply_read_back(check_read_reply());
   }
 
-  dialog.RadioGroup4Click();
+  dialog.timer_used_clicked();
   release.run_now();
-  Save_Settings();
+  save_settings();
 }
 
-std::optional<link::ControllerFields> TForm1::check_read_reply() {
-  link::CommandLink& link = program_.Link;
-  link::ReplyOutcome& outcome = link.Outcome;
+std::optional<link::ControllerFields> MainWindow::check_read_reply() {
+  link::CommandLink& link = program_.command_link;
+  link::ReplyOutcome& outcome = link.outcome;
   // "OK" or an identification is no answer to "READ=" either.
-  if (outcome.Acknowledged || outcome.Identified) {
+  if (outcome.acknowledged || outcome.identified) {
     outcome.clear();
-    outcome.DataError = true;
+    outcome.data_error = true;
     return std::nullopt;
   }
-  if (!outcome.DataReply)
+  if (!outcome.data_reply)
     return std::nullopt;
-  if (program_.Form2.CheckBox3.checked() && !Port_Search_Active &&
-      !link::Reply_Checksum_Valid(link.Reply_Line)) {
-    outcome.DataReply = false;
-    outcome.TimedOut = true;
+  if (program_.settings_dialog.checksums_check.checked() && !port_search_active &&
+      !link::reply_checksum_valid(link.reply_line)) {
+    outcome.data_reply = false;
+    outcome.timed_out = true;
     return std::nullopt;
   }
   // A refused reply leaves no field behind: after an upload nothing reloads the slots' entries,
   // and the next save would write the tablo's half-read values as the operator's.
-  link::ValueFieldArray fields = Value_Fields;
+  link::ValueFieldArray fields = value_fields;
   std::optional<link::ControllerFields> controller;
-  if (link::Parse_Read_Fields(link.Reply_Line, fields))
-    controller = link::Convert_Controller_Fields(fields);
+  if (link::parse_read_fields(link.reply_line, fields))
+    controller = link::convert_controller_fields(fields);
   if (!controller) {
-    outcome.DataReply = false;
-    outcome.DataError = true;
+    outcome.data_reply = false;
+    outcome.data_error = true;
     return std::nullopt;
   }
-  Value_Fields = fields;
+  value_fields = fields;
   return controller;
 }
 
-void TForm1::apply_read_back(const std::optional<link::ControllerFields>& controller) {
-  const link::ReplyOutcome& outcome = program_.Link.Outcome;
-  if (outcome.DataReply) {
+void MainWindow::apply_read_back(const std::optional<link::ControllerFields>& controller) {
+  const link::ReplyOutcome& outcome = program_.command_link.outcome;
+  if (outcome.data_reply) {
     for (int k = 1; k <= link::kSlotCount; ++k)
-      Read_Back_Text += Value_Fields[k];
-    if (!Verify_After_Send) {
+      read_back_text += value_fields[k];
+    if (!verify_after_send) {
       // One save once every edit holds its value, instead of one per edit.
       for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-        if (row_checks[slot - 1]->checked())
-          Set_Slot_Text(slot, std::string(Value_Fields[slot]), false);
+        if (price_rows[slot - 1].check.checked())
+          set_slot_text(slot, std::string(value_fields[slot]), false);
       }
-      if (!program_.Form2.Auto_Load_Chb.checked())
-        Save1Click();
+      if (!program_.settings_dialog.auto_load_check.checked())
+        save_data_file();
       apply_controller_fields(*controller);
-      Save_Settings();
+      save_settings();
     } else {
       // The operator's values stay; the upload compares the tablo's with what it sent.
       for (int k = 1; k <= link::kSlotCount; ++k)
-        Value_Fields[k] = row_edits[k - 1]->text();
+        value_fields[k] = price_rows[k - 1].edit.text();
     }
-    ProgressBar1.set_position(link::CommandLink::kProgressMaximum);
-    StatusBar1.set_panel_text(0, "Reading Ok");
-    Btn_Send_.set_enabled(true);
+    progress_bar.set_position(link::CommandLink::kProgressMaximum);
+    status_bar.set_panel_text(0, "Reading Ok");
+    write_button.set_enabled(true);
   }
-  if (Verify_After_Send)
+  if (verify_after_send)
     return;
-  if (outcome.DataError) {
-    Load1Click();
-    StatusBar1.set_panel_text(0, "Data error");
+  if (outcome.data_error) {
+    load_data_file();
+    status_bar.set_panel_text(0, "Data error");
     services_.beep();
-    if (!program_.Form10.visible())
-      services_.show_modal(program_.Form10);
+    if (!program_.reading_error.visible())
+      services_.show_modal(program_.reading_error);
   }
-  if (outcome.TimedOut) {
-    Load1Click();
-    StatusBar1.set_panel_text(1, "");
-    Load_Controller_Settings();
-    StatusBar1.set_panel_text(0, "Connection error, data loaded from file");
+  if (outcome.timed_out) {
+    load_data_file();
+    status_bar.set_panel_text(1, "");
+    load_controller_settings();
+    status_bar.set_panel_text(0, "Connection error, data loaded from file");
     services_.beep();
   }
 }
 
-void TForm1::apply_controller_fields(const link::ControllerFields& fields) {
-  settings::TForm2& dialog = program_.Form2;
-  display::TForm13& automatic = program_.Form13;
+void MainWindow::apply_controller_fields(const link::ControllerFields& fields) {
+  settings::SettingsDialog& dialog = program_.settings_dialog;
+  display::AutoControlsDialog& automatic = program_.auto_controls;
 
   // A mode at or above the automatic item selects it; above it, the automatic side runs by
   // schedule. The selector's own handler picks a side first, so the side is set after it.
@@ -143,32 +143,32 @@ void TForm1::apply_controller_fields(const link::ControllerFields& fields) {
       side.set_item_index(kBySchedule);
   };
 
-  dialog.RadioGroup1.set_item_index(fields.flash);
-  apply_mode(RadioGroup2, fields.back_light_mode, kBackLightAutomatic);
-  RadioGroup2Click();
-  apply_side(automatic.TntRadioGroup1, fields.back_light_mode, kBackLightAutomatic);
-  apply_mode(RadioGroup1, fields.brightness_mode, kBrightnessAutomatic);
-  RadioGroup1Click();
-  apply_side(automatic.TntRadioGroup2, fields.brightness_mode, kBrightnessAutomatic);
-  dialog.RadioGroup3.set_item_index(fields.inverse);
-  OFF_Time = link::Minutes_To_Time_Text(fields.off_minutes);
-  ON_Time = link::Minutes_To_Time_Text(fields.on_minutes);
-  automatic.SpinEdit6.set_value(fields.off_correction);
-  automatic.SpinEdit7.set_value(fields.on_correction);
-  Morning_Time = link::Minutes_To_Time_Text(fields.morning_minutes);
-  Evening_Time = link::Minutes_To_Time_Text(fields.evening_minutes);
-  automatic.SpinEdit8.set_value(fields.morning_correction);
-  automatic.SpinEdit9.set_value(fields.evening_correction);
-  automatic.ComboBox2.set_item_index(fields.morning_brightness);
-  automatic.ComboBox4.set_item_index(fields.evening_brightness);
-  dialog.RadioGroup6.set_item_index(fields.enable_events);
-  dialog.RadioGroup4.set_item_index(0);
-  dialog.RadioGroup5.set_item_index(fields.temperature_used);
-  automatic.TntRadioGroup1Click();
-  automatic.TntRadioGroup2Click();
-  dialog.TntRadioGroup1.set_item_index(fields.time_temp_section);
+  dialog.flash_mode.set_item_index(fields.flash);
+  apply_mode(back_light, fields.back_light_mode, kBackLightAutomatic);
+  back_light_chosen();
+  apply_side(automatic.back_light_mode, fields.back_light_mode, kBackLightAutomatic);
+  apply_mode(brightness, fields.brightness_mode, kBrightnessAutomatic);
+  brightness_chosen();
+  apply_side(automatic.brightness_mode, fields.brightness_mode, kBrightnessAutomatic);
+  dialog.inverse_signals.set_item_index(fields.inverse);
+  off_time = link::minutes_to_time_text(fields.off_minutes);
+  on_time = link::minutes_to_time_text(fields.on_minutes);
+  automatic.off_correction.set_value(fields.off_correction);
+  automatic.on_correction.set_value(fields.on_correction);
+  morning_time = link::minutes_to_time_text(fields.morning_minutes);
+  evening_time = link::minutes_to_time_text(fields.evening_minutes);
+  automatic.morning_correction.set_value(fields.morning_correction);
+  automatic.evening_correction.set_value(fields.evening_correction);
+  automatic.day_brightness.set_item_index(fields.morning_brightness);
+  automatic.night_brightness.set_item_index(fields.evening_brightness);
+  dialog.events_from_tablo.set_item_index(fields.enable_events);
+  dialog.timer_used.set_item_index(0);
+  dialog.temperature_used.set_item_index(fields.temperature_used);
+  automatic.back_light_mode_clicked();
+  automatic.brightness_mode_clicked();
+  dialog.time_temperature_section.set_item_index(fields.time_temp_section);
   if (fields.modem_used)
-    dialog.RadioGroup2.set_item_index(*fields.modem_used);
+    dialog.controlled_by.set_item_index(*fields.modem_used);
 }
 
 }  // namespace tablo::app

@@ -7,112 +7,112 @@
 
 namespace tablo::app {
 
-bool TForm1::Find_Tablo() {
-  settings::TForm2& dialog = program_.Form2;
-  dialog.Button2Click();
-  if (Transport_Present)
+bool MainWindow::find_tablo() {
+  settings::SettingsDialog& dialog = program_.settings_dialog;
+  dialog.discover_tablo();
+  if (transport_present)
     return true;
-  StatusBar1.set_panel_text(0, "No transport device");
+  status_bar.set_panel_text(0, "No transport device");
   services_.beep();
   services_.error_box_with_detail("Please check transport device",
-                                  dialog.Transport_Failure_Detail());
+                                  dialog.transport_failure_detail());
   return false;
 }
 
-bool TForm1::refuse_damaged_slots() {
-  const int slot = First_Damaged_Slot();
+bool MainWindow::refuse_damaged_slots() {
+  const int slot = first_damaged_slot();
   if (slot == 0)
     return false;
   const std::string row = std::to_string(slot);
   // The status bar's panel holds a short text; the box says it whole.
-  StatusBar1.set_panel_text(0, "Row " + row + ": damaged line, type its price");
+  status_bar.set_panel_text(0, "Row " + row + ": damaged line, type its price");
   services_.beep();
   services_.error_box_with_detail(
-      "Row " + row + " holds a damaged line of " + Data_File_Name + ": type its price",
-      "Line " + row + " of " + Data_File_Name + " reads \"" +
-          base::printable(*Damaged_Lines[slot]) + "\"");
+      "Row " + row + " holds a damaged line of " + data_file_name + ": type its price",
+      "Line " + row + " of " + data_file_name + " reads \"" +
+          base::printable(*damaged_lines[slot]) + "\"");
   return true;
 }
 
-void TForm1::Send_Data() {
-  settings::TForm2& dialog = program_.Form2;
-  link::CommandLink& link = program_.Link;
+void MainWindow::write_prices() {
+  settings::SettingsDialog& dialog = program_.settings_dialog;
+  link::CommandLink& link = program_.command_link;
   // A damaged line shows as zeros, which the tablo would show as a price.
   if (refuse_damaged_slots())
     return;
-  if (!dialog.CheckBox2.checked() && !Test_Mode)
-    Save1Click();
+  if (!dialog.send_if_changed_check.checked() && !test_mode)
+    save_data_file();
   const ExchangeScope exchange(*this);
-  const bool timeout_timer_was_running = Timer2.enabled();
+  const bool timeout_timer_was_running = timeout_timer.enabled();
   for (controls::Control* c : std::initializer_list<controls::Control*>{
-           &Btn_Read_, &Btn_Send_, &Btn_Time, &RadioGroup1, &RadioGroup2})
+           &read_button, &write_button, &clock_button, &brightness, &back_light})
     c->set_enabled(false);
   // Whatever ends the upload (a file that cannot be written included), the operator gets the
   // controls back and discovery searches again next time.
   const base::ScopeExit release([this, timeout_timer_was_running] {
-    Verify_After_Send = false;
-    RadioGroup1.set_enabled(true);
-    RadioGroup2.set_enabled(true);
-    Btn_Read_.set_enabled(true);
-    Timer2.set_enabled(timeout_timer_was_running);
+    verify_after_send = false;
+    brightness.set_enabled(true);
+    back_light.set_enabled(true);
+    read_button.set_enabled(true);
+    timeout_timer.set_enabled(timeout_timer_was_running);
   });
 
-  if (!Find_Tablo())
+  if (!find_tablo())
     return;
-  StatusBar1.set_panel_text(0, "Sending");
+  status_bar.set_panel_text(0, "Sending");
   services_.process_events();
 
-  // An unchecked slot goes out as zeros, but the operator's value for it stays in Value_Fields,
+  // An unchecked slot goes out as zeros, but the operator's value for it stays in value_fields,
   // which the data file is saved from.
-  const int digits = Digits();
+  const int digits = digit_count();
   const std::string padding =
       digits < link::kMaxDigits ? std::string(link::kMaxDigits - digits, '0') : "";
-  link.Command_Text = "SEND=";
-  Expected_Text.clear();
+  link.command_text = "SEND=";
+  expected_text.clear();
   for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-    const bool checked = row_checks[slot - 1]->checked();
+    const bool checked = price_rows[slot - 1].check.checked();
     if (checked)
-      Value_Fields[slot] = row_edits[slot - 1]->text();
-    const std::string text = checked ? Value_Fields[slot] : std::string(digits, '0');
-    link.Command_Text += text + padding + ",";
-    Expected_Text += text + padding;
+      value_fields[slot] = price_rows[slot - 1].edit.text();
+    const std::string text = checked ? value_fields[slot] : std::string(digits, '0');
+    link.command_text += text + padding + ",";
+    expected_text += text + padding;
   }
-  link.Run_Command();
-  if (Test_Mode)
+  link.run_command();
+  if (test_mode)
     test_pattern_written_ = true;
 
-  link::ReplyOutcome& outcome = link.Outcome;
-  if (outcome.Acknowledged) {
-    Verify_After_Send = true;
-    dialog.Send_Settings();
-    if (outcome.Acknowledged) {
-      ProgressBar1.set_position(link::CommandLink::kProgressMaximum);
-      Read_Data();
-      if (Read_Back_Text != Expected_Text)
-        outcome.DataError = true;
-      outcome.Acknowledged = true;
+  link::ReplyOutcome& outcome = link.outcome;
+  if (outcome.acknowledged) {
+    verify_after_send = true;
+    dialog.send_controller_settings();
+    if (outcome.acknowledged) {
+      progress_bar.set_position(link::CommandLink::kProgressMaximum);
+      read_tablo();
+      if (read_back_text != expected_text)
+        outcome.data_error = true;
+      outcome.acknowledged = true;
     }
-    Verify_After_Send = false;
+    verify_after_send = false;
   }
 
   // An identification or a read-back line where "OK" belongs (a late answer to an earlier
   // command) is no acknowledgement, and the operator must be told.
-  if (!outcome.TimedOut && !outcome.Acknowledged && !outcome.DataError)
-    outcome.DataError = true;
-  if (outcome.TimedOut) {
-    StatusBar1.set_panel_text(0, "Connection error");
+  if (!outcome.timed_out && !outcome.acknowledged && !outcome.data_error)
+    outcome.data_error = true;
+  if (outcome.timed_out) {
+    status_bar.set_panel_text(0, "Connection error");
     services_.beep();
-    if (!program_.Form8.visible())
-      services_.show_modal(program_.Form8);
+    if (!program_.connection_error.visible())
+      services_.show_modal(program_.connection_error);
   } else {
     // Not even for a moment: the status echo would keep a success that the tablo denied.
-    if (outcome.Acknowledged && !outcome.DataError)
-      StatusBar1.set_panel_text(0, "Sent OK");
-    if (outcome.DataError) {
-      StatusBar1.set_panel_text(0, "Data error");
+    if (outcome.acknowledged && !outcome.data_error)
+      status_bar.set_panel_text(0, "Sent OK");
+    if (outcome.data_error) {
+      status_bar.set_panel_text(0, "Data error");
       services_.beep();
-      if (!program_.Form9.visible())
-        services_.show_modal(program_.Form9);
+      if (!program_.sending_error.visible())
+        services_.show_modal(program_.sending_error);
     }
   }
 }

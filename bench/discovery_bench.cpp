@@ -36,9 +36,10 @@ double median(std::vector<double> values) {
 bool sweep(tablo::app::Program& program, const std::vector<std::string>& expected_ports,
            std::vector<double>& walls) {
   const auto start = std::chrono::steady_clock::now();
-  program.Form2.Button2Click();
+  program.settings_dialog.discover_tablo();
   walls.push_back(Milliseconds(std::chrono::steady_clock::now() - start).count());
-  return program.Form2.ComboBox1.items() == expected_ports && !program.Form1.Transport_Present;
+  return program.settings_dialog.port_box.items() == expected_ports &&
+         !program.main_window.transport_present;
 }
 
 }  // namespace
@@ -54,10 +55,10 @@ int main(int argc, char** argv) {
   tablo::link::PosixSerialPorts ports(dir.path(), no_devices.path());
   tablo::app::Program program(services, ports, dir.path() / "tablo-uploader");
   // The program after start-up, without the start-up's work running inside the search's pumps.
-  program.Form1.Timer3.set_enabled(false);
-  program.Form1.Starting_Up = false;
-  program.Form2.CheckBox3.set_checked(true);
-  program.Form1.Link_Settings.timeout_ms = static_cast<int>(kSilentPortTimeout.count());
+  program.main_window.start_up_timer.set_enabled(false);
+  program.main_window.starting_up = false;
+  program.settings_dialog.checksums_check.set_checked(true);
+  program.main_window.link_settings.timeout_ms = static_cast<int>(kSilentPortTimeout.count());
 
   std::vector<double> empty_walls;
   for (int i = 0; i < repetitions; ++i) {

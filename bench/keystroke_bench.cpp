@@ -39,12 +39,12 @@ int main(int argc, char** argv) {
 
   tablo::testing::ProgramRig rig;
   rig.start_up();
-  tablo::app::TForm1& main_window = rig->Form1;
-  if (rig->Form2.Auto_Load_Chb.checked()) {
+  tablo::app::MainWindow& main_window = rig->main_window;
+  if (rig->settings_dialog.auto_load_check.checked()) {
     std::fprintf(stderr, "auto-load is on: keystrokes would not save\n");
     return 1;
   }
-  tablo::controls::Edit& edit = main_window.Edit1;
+  tablo::controls::Edit& edit = main_window.price_rows[0].edit;
   edit.set_caret(0);
 
   std::vector<double> samples;
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   const std::string saved = tablo::testing::read_file(rig.data_file());
   const bool file_follows_edit = saved.starts_with(edit.text() + "\r\n");
 
-  std::printf("%d keystrokes into Edit1, each normalising the value and saving %s\n", keystrokes,
-              rig.data_file().filename().c_str());
+  std::printf("%d keystrokes into the first price edit, each normalising the value and saving %s\n",
+              keystrokes, rig.data_file().filename().c_str());
   std::printf("  median  %7.3f ms per keystroke   (target < %.0f ms)\n", percentile(samples, 0.5),
               kTargetPerKeystroke.count());
   std::printf("  95th    %7.3f ms per keystroke   (target < %.0f ms)\n", percentile(samples, 0.95),

@@ -78,16 +78,16 @@ int main(int argc, char** argv) {
   {
     tablo::testing::SimProcess tablo(
         {"--link", link, "--baud", baud, "--delay", std::to_string(delay_ms)});
-    rig.handle = tablo::link::Open_Port(ports, "COM5", baud, "None");
+    rig.handle = tablo::link::open_port(ports, "COM5", baud, "None");
     std::vector<double> walls, ratios, processor_shares;
     std::size_t bytes = 0;
     for (int i = 0; i < repetitions; ++i) {
       const Sample sample = run(rig, "READ=");
-      if (!rig.link.Outcome.DataReply) {
+      if (!rig.link.outcome.data_reply) {
         std::fprintf(stderr, "READ= did not get its reply\n");
         return 1;
       }
-      bytes = rig.link.Command_Text.size() + rig.link.Reply_Line.size() + 2;
+      bytes = rig.link.command_text.size() + rig.link.reply_line.size() + 2;
       const Milliseconds budget = tablo::bench::wire_time(bytes) + Milliseconds(delay_ms);
       walls.push_back(sample.wall.count());
       ratios.push_back(sample.wall.count() / budget.count());
@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
   rig.settings.timeout_ms = 1000;
   {
     tablo::testing::SimProcess tablo({"--link", link, "--silent"});
-    tablo::link::Close_Port(ports, rig.handle);
-    rig.handle = tablo::link::Open_Port(ports, "COM5", baud, "None");
+    tablo::link::close_port(ports, rig.handle);
+    rig.handle = tablo::link::open_port(ports, "COM5", baud, "None");
     report_wait("time-out wait, silent tablo", median_run(rig, "WHO="));
     tablo.kill();
     report_wait("time-out wait, unplugged adapter", median_run(rig, "WHO="));

@@ -1,5 +1,5 @@
-// The whole write cycle of the real program: TForm1::Send_Data() through app::Program, on the
-// real Qt services and POSIX ports, against the virtual tablo on a pseudo-terminal paced at
+// The whole write cycle of the real program: MainWindow::write_prices() through app::Program, on
+// the real Qt services and POSIX ports, against the virtual tablo on a pseudo-terminal paced at
 // 9600 baud. Per run: the wall time against the wire time of every line that crossed the line,
 // both ways (counted from the tablo's log, so whatever commands the upload sends are counted), and
 // the share of one core the program used: while it waited for a reply to begin, while a reply came
@@ -201,25 +201,26 @@ int main(int argc, char** argv) {
   tablo::testing::SimProcess tablo({"--link", (dir.ports() / "COM3").string(), "--baud",
                                     std::to_string(tablo::bench::kBaud), "--log", log.string()});
 
-  tablo::ui::QtServices services(tablo::app::TForm1::kApplicationTitle);
+  tablo::ui::QtServices services(tablo::app::MainWindow::kApplicationTitle);
   std::vector<std::string> boxes;
   services.set_error_box(
       [&boxes](const QString&, const QString& text) { boxes.push_back(text.toStdString()); });
   tablo::link::PosixSerialPorts posix_ports(dir.path(), no_devices.path());
   MeteredPorts ports(posix_ports);
   tablo::app::Program program(services, ports, dir.path() / "tablo-uploader");
-  tablo::app::TForm1& main_window = program.Form1;
+  tablo::app::MainWindow& main_window = program.main_window;
   // The program after start-up, without the start-up's work running inside the upload's pumps.
-  main_window.Timer3.set_enabled(false);
-  main_window.Starting_Up = false;
-  program.Form2.CheckBox3.set_checked(true);
+  main_window.start_up_timer.set_enabled(false);
+  main_window.starting_up = false;
+  program.settings_dialog.checksums_check.set_checked(true);
   for (int slot = 1; slot <= 10; ++slot) {
-    main_window.row_checks[slot - 1]->set_checked(true);
-    main_window.row_edits[slot - 1]->set_text(std::to_string(slot) + ".2345");
+    main_window.price_rows[slot - 1].check.set_checked(true);
+    main_window.price_rows[slot - 1].edit.set_text(std::to_string(slot) + ".2345");
   }
-  std::vector<tablo::controls::Window*> windows{&program.Form1,  &program.Form2,  &program.Form8,
-                                                &program.Form9,  &program.Form10, &program.Form11,
-                                                &program.Form12, &program.Form13};
+  std::vector<tablo::controls::Window*> windows{&program.main_window,      &program.settings_dialog,
+                                                &program.connection_error, &program.sending_error,
+                                                &program.reading_error,    &program.test_dialog,
+                                                &program.tablo_type,       &program.auto_controls};
 
   // A notice that opens is noted and closed, since nobody is there to press its button.
   std::vector<std::string> notices;
@@ -240,13 +241,13 @@ int main(int argc, char** argv) {
       const auto offset = static_cast<std::size_t>(std::filesystem::file_size(log));
       ports.start();
       const tablo::bench::Sample sample =
-          tablo::bench::measure([&] { services.run_guarded([&] { main_window.Send_Data(); }); });
+          tablo::bench::measure([&] { services.run_guarded([&] { main_window.write_prices(); }); });
       ports.stop();
       const Wire wire = settled_log(log, offset);
       if (!notices.empty() || !boxes.empty() || wire.commands == 0 ||
           wire.commands != wire.replies) {
         std::fprintf(stderr, "run %d did not go through: status \"%s\", %d commands, %d replies\n",
-                     i + 1, main_window.StatusBar1.panel_text(0).c_str(), wire.commands,
+                     i + 1, main_window.status_bar.panel_text(0).c_str(), wire.commands,
                      wire.replies);
         for (const std::string& notice : notices)
           std::fprintf(stderr, "  notice: %s\n", notice.c_str());
@@ -287,7 +288,7 @@ int main(int argc, char** argv) {
   std::printf("  on the wire:\n");
   for (const std::string& line : bare.first.lines)
     std::printf("    %s\n", line.size() > 72 ? (line.substr(0, 69) + "...").c_str() : line.c_str());
-  const std::string status = main_window.StatusBar1.panel_text(0);
+  const std::string status = main_window.status_bar.panel_text(0);
   report("Services alone, no window drawn", bare, status);
   report("Windows bound and drawn (offscreen)", drawn, status);
   return 0;

@@ -9,11 +9,14 @@
 // - ComboBox, TimePicker: on_change runs only for the operator's choice (operator_select,
 //   operator_set_time); setting them from code runs nothing.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tablo::controls {
@@ -412,5 +415,14 @@ class Window : public Container {
   bool fixed_size_ = true;
   bool centred_ = false;
 };
+
+// N controls of one kind in `parent`, created in order.
+template <class C, std::size_t N>
+std::array<C, N> make_controls(Container* parent) {
+  return [parent]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<C, N>{{(static_cast<void>(I), C(parent))...}};
+  }
+  (std::make_index_sequence<N>{});
+}
 
 }  // namespace tablo::controls

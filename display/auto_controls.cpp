@@ -47,7 +47,7 @@ std::string time_text(controls::TimeOfDay time) {
 
 }  // namespace
 
-TForm13::TForm13(app::Program& program) : program_(program) {
+AutoControlsDialog::AutoControlsDialog(app::Program& program) : program_(program) {
   set_caption("Auto Controls");
   set_fixed_size(true);
   set_client_size(712, 230);
@@ -63,91 +63,93 @@ TForm13::TForm13(app::Program& program) : program_(program) {
     shift.set_geometry({264, top + 3, 130, 13});
     shift.set_auto_size(true);
   };
-  TntGroupBox1.set_caption("სიკაშკაშის ავტომატური მართვა");
-  TntGroupBox1.set_framed(true);
-  TntGroupBox1.set_geometry({8, 8, 696, 81});
-  row(DateTimePicker1, Label15, "დილის დრო", SpinEdit8, Label25, 20);
-  row(DateTimePicker2, Label16, "საღამოს დრო", SpinEdit9, Label26, 50);
-  DateTimePicker1.set_time({8, 0, 0});
-  DateTimePicker2.set_time({20, 0, 0});
+  brightness_group.set_caption("სიკაშკაშის ავტომატური მართვა");
+  brightness_group.set_framed(true);
+  brightness_group.set_geometry({8, 8, 696, 81});
+  row(morning_picker, morning_label, "დილის დრო", morning_correction, morning_correction_label, 20);
+  row(evening_picker, evening_label, "საღამოს დრო", evening_correction, evening_correction_label,
+      50);
+  morning_picker.set_time({8, 0, 0});
+  evening_picker.set_time({20, 0, 0});
   const std::vector<std::string> levels = {"Min", "25%", "50%", "75%", "100%"};
-  ComboBox2.set_items(levels);
-  ComboBox2.set_item_index(0);
-  ComboBox2.set_geometry({404, 20, 60, 21});
-  Label17.set_caption("დღის სიკაშკაშე");
-  Label17.set_geometry({470, 23, 110, 13});
-  Label17.set_auto_size(true);
-  ComboBox4.set_items(levels);
-  ComboBox4.set_item_index(0);
-  ComboBox4.set_geometry({404, 50, 60, 21});
-  Label18.set_caption("ღამის სიკაშკაშე");
-  Label18.set_geometry({470, 53, 110, 13});
-  Label18.set_auto_size(true);
-  TntRadioGroup2.set_caption("ავტო რეჟიმი");
-  TntRadioGroup2.set_items({"დროით", "გრაფიკით"});
-  TntRadioGroup2.set_geometry({584, 12, 106, 62});
+  day_brightness.set_items(levels);
+  day_brightness.set_item_index(0);
+  day_brightness.set_geometry({404, 20, 60, 21});
+  day_brightness_label.set_caption("დღის სიკაშკაშე");
+  day_brightness_label.set_geometry({470, 23, 110, 13});
+  day_brightness_label.set_auto_size(true);
+  night_brightness.set_items(levels);
+  night_brightness.set_item_index(0);
+  night_brightness.set_geometry({404, 50, 60, 21});
+  night_brightness_label.set_caption("ღამის სიკაშკაშე");
+  night_brightness_label.set_geometry({470, 53, 110, 13});
+  night_brightness_label.set_auto_size(true);
+  brightness_mode.set_caption("ავტო რეჟიმი");
+  brightness_mode.set_items({"დროით", "გრაფიკით"});
+  brightness_mode.set_geometry({584, 12, 106, 62});
 
-  GroupBox5.set_caption("განათების ავტომატური მართვა");
-  GroupBox5.set_framed(true);
-  GroupBox5.set_geometry({8, 96, 696, 81});
-  row(DateTimePicker3, Label21, "გამორთვის დრო", SpinEdit6, Label23, 20);
-  row(DateTimePicker4, Label22, "ჩართვის დრო", SpinEdit7, Label24, 50);
-  DateTimePicker3.set_time({8, 0, 0});
-  DateTimePicker4.set_time({20, 0, 0});
-  TntRadioGroup1.set_caption("ავტო რეჟიმი");
-  TntRadioGroup1.set_items({"დროით", "გრაფიკით"});
-  TntRadioGroup1.set_geometry({584, 12, 106, 62});
+  back_light_group.set_caption("განათების ავტომატური მართვა");
+  back_light_group.set_framed(true);
+  back_light_group.set_geometry({8, 96, 696, 81});
+  row(off_picker, off_time_label, "გამორთვის დრო", off_correction, off_correction_label, 20);
+  row(on_picker, on_time_label, "ჩართვის დრო", on_correction, on_correction_label, 50);
+  off_picker.set_time({8, 0, 0});
+  on_picker.set_time({20, 0, 0});
+  back_light_mode.set_caption("ავტო რეჟიმი");
+  back_light_mode.set_items({"დროით", "გრაფიკით"});
+  back_light_mode.set_geometry({584, 12, 106, 62});
 
-  Button3.set_caption("გრაფიკის დათვალიერება");
-  Button3.set_geometry({8, 182, 200, 25});
-  Btn_Close_.set_caption("Close");
-  Btn_Close_.set_geometry({629, 182, 75, 25});
-  TntStatusBar1.set_panels({{"", 700, controls::Alignment::Left}});
-  TntStatusBar1.set_geometry({0, client_height() - 19, client_width(), 19});
+  schedule_button.set_caption("გრაფიკის დათვალიერება");
+  schedule_button.set_geometry({8, 182, 200, 25});
+  close_button.set_caption("Close");
+  close_button.set_geometry({629, 182, 75, 25});
+  status_bar.set_panels({{"", 700, controls::Alignment::Left}});
+  status_bar.set_geometry({0, client_height() - 19, client_width(), 19});
 
-  TntRadioGroup1.on_click = [this] { TntRadioGroup1Click(); };
-  TntRadioGroup2.on_click = [this] { TntRadioGroup2Click(); };
-  SpinEdit8.on_change = [this] { TntRadioGroup2Click(); };
-  SpinEdit9.on_change = [this] { TntRadioGroup2Click(); };
-  app::TForm1& main = program_.Form1;
-  DateTimePicker1.on_change = [this, &main] {
-    main.Morning_Time = time_text(DateTimePicker1.time());
+  back_light_mode.on_click = [this] { back_light_mode_clicked(); };
+  brightness_mode.on_click = [this] { brightness_mode_clicked(); };
+  morning_correction.on_change = [this] { brightness_mode_clicked(); };
+  evening_correction.on_change = [this] { brightness_mode_clicked(); };
+  app::MainWindow& main = program_.main_window;
+  morning_picker.on_change = [this, &main] {
+    main.morning_time = time_text(morning_picker.time());
   };
-  DateTimePicker2.on_change = [this, &main] {
-    main.Evening_Time = time_text(DateTimePicker2.time());
+  evening_picker.on_change = [this, &main] {
+    main.evening_time = time_text(evening_picker.time());
   };
-  DateTimePicker3.on_change = [this, &main] { main.OFF_Time = time_text(DateTimePicker3.time()); };
-  DateTimePicker4.on_change = [this, &main] { main.ON_Time = time_text(DateTimePicker4.time()); };
-  Button3.on_click = [this, &main] {
+  off_picker.on_change = [this, &main] { main.off_time = time_text(off_picker.time()); };
+  on_picker.on_change = [this, &main] { main.on_time = time_text(on_picker.time()); };
+  schedule_button.on_click = [this, &main] {
     std::error_code error;
-    if (std::filesystem::exists(Schedule_File(), error))
-      program_.services.open_in_viewer(Schedule_File());
+    if (std::filesystem::exists(schedule_file(), error))
+      program_.services.open_in_viewer(schedule_file());
   };
-  Btn_Close_.on_click = [this] { hide(); };
-  on_show = [this] { FormShow(); };
-  on_hide = [this] { FormHide(); };
+  close_button.on_click = [this] { hide(); };
+  on_show = [this] { window_shown(); };
+  on_hide = [this] { window_hidden(); };
 }
 
-std::filesystem::path TForm13::Schedule_File() const {
+std::filesystem::path AutoControlsDialog::schedule_file() const {
   // The program folder, never the current one: a program started from the desktop menu runs in
   // the home folder.
-  return program_.Form1.Program_Dir + kScheduleFileName;
+  return program_.main_window.program_folder + kScheduleFileName;
 }
 
-TForm13::Side TForm13::brightness_side() {
-  app::TForm1& main = program_.Form1;
-  return {TntRadioGroup2,    DateTimePicker1,   DateTimePicker2,
-          main.Morning_Time, main.Evening_Time, SpinEdit8,
-          SpinEdit9,         Label25,           Label26};
+AutoControlsDialog::Side AutoControlsDialog::brightness_side() {
+  app::MainWindow& main = program_.main_window;
+  return {brightness_mode,    morning_picker,           evening_picker,
+          main.morning_time,  main.evening_time,        morning_correction,
+          evening_correction, morning_correction_label, evening_correction_label};
 }
 
-TForm13::Side TForm13::back_light_side() {
-  app::TForm1& main = program_.Form1;
-  return {TntRadioGroup1, DateTimePicker3, DateTimePicker4, main.OFF_Time, main.ON_Time,
-          SpinEdit6,      SpinEdit7,       Label23,         Label24};
+AutoControlsDialog::Side AutoControlsDialog::back_light_side() {
+  app::MainWindow& main = program_.main_window;
+  return {back_light_mode, off_picker,           on_picker,
+          main.off_time,   main.on_time,         off_correction,
+          on_correction,   off_correction_label, on_correction_label};
 }
 
-void TForm13::enable_for_source(const Side& side, bool by_schedule) {
+void AutoControlsDialog::enable_for_source(const Side& side, bool by_schedule) {
   side.first_picker.set_enabled(!by_schedule);
   side.second_picker.set_enabled(!by_schedule);
   for (controls::Control* c : std::initializer_list<controls::Control*>{
@@ -155,20 +157,20 @@ void TForm13::enable_for_source(const Side& side, bool by_schedule) {
     c->set_enabled(by_schedule);
 }
 
-void TForm13::Enable_For_Current_Modes() {
-  enable_for_source(brightness_side(), TntRadioGroup2.item_index() == 1);
-  enable_for_source(back_light_side(), TntRadioGroup1.item_index() == 1);
+void AutoControlsDialog::enable_for_current_modes() {
+  enable_for_source(brightness_side(), brightness_mode.item_index() == 1);
+  enable_for_source(back_light_side(), back_light_mode.item_index() == 1);
 }
 
-void TForm13::TntRadioGroup2Click() {
+void AutoControlsDialog::brightness_mode_clicked() {
   refresh(brightness_side());
 }
 
-void TForm13::TntRadioGroup1Click() {
+void AutoControlsDialog::back_light_mode_clicked() {
   refresh(back_light_side());
 }
 
-void TForm13::refresh(const Side& side) {
+void AutoControlsDialog::refresh(const Side& side) {
   // A failed refresh is reported and ends; whatever started it goes on.
   try {
     if (side.mode.item_index() != 1) {
@@ -177,13 +179,13 @@ void TForm13::refresh(const Side& side) {
       enable_for_source(side, false);
       return;
     }
-    Button3.set_enabled(true);
-    std::ifstream file(Schedule_File(), std::ios::binary);
+    schedule_button.set_enabled(true);
+    std::ifstream file(schedule_file(), std::ios::binary);
     if (!file)
       throw std::runtime_error(std::string("Cannot open file \"") + kScheduleFileName + "\"");
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const ScheduleReading schedule =
-        Read_Schedule(text, base::local_time_text(program_.services.now(), "%m.%d"),
+        read_schedule(text, base::local_time_text(program_.services.now(), "%m.%d"),
                       side.first_correction.value(), side.second_correction.value());
     if (!schedule.error.empty())
       throw std::runtime_error(schedule.error);
@@ -197,17 +199,17 @@ void TForm13::refresh(const Side& side) {
   }
 }
 
-void TForm13::FormShow() {
-  app::TForm1& main = program_.Form1;
-  settings::TForm2& dialog = program_.Form2;
+void AutoControlsDialog::window_shown() {
+  app::MainWindow& main = program_.main_window;
+  settings::SettingsDialog& dialog = program_.settings_dialog;
   set_top(dialog.visible() ? dialog.top() + dialog.height() : main.top());
   set_left(main.width() + 20);
 }
 
-void TForm13::FormHide() {
-  settings::TForm2& dialog = program_.Form2;
+void AutoControlsDialog::window_hidden() {
+  settings::SettingsDialog& dialog = program_.settings_dialog;
   if (dialog.visible())
-    dialog.set_top(program_.Form1.top());
+    dialog.set_top(program_.main_window.top());
 }
 
 }  // namespace tablo::display

@@ -13,52 +13,52 @@ namespace tablo::display {
 
 // Automatic brightness and back-light: the four controller times, their corrections, the day and
 // night levels and the two auto modes.
-class TForm13 : public controls::Window {
+class AutoControlsDialog : public controls::Window {
   app::Program& program_;
 
  public:
-  explicit TForm13(app::Program& program);
+  explicit AutoControlsDialog(app::Program& program);
 
   // ---- Brightness ----
-  controls::Panel TntGroupBox1{this};
-  controls::TimePicker DateTimePicker1{&TntGroupBox1};  // morning
-  controls::Label Label15{&TntGroupBox1};
-  controls::SpinEdit SpinEdit8{&TntGroupBox1, -127, 128, 0};
-  controls::Label Label25{&TntGroupBox1};
-  controls::ComboBox ComboBox2{&TntGroupBox1};  // day brightness
-  controls::Label Label17{&TntGroupBox1};
-  controls::TimePicker DateTimePicker2{&TntGroupBox1};  // evening
-  controls::Label Label16{&TntGroupBox1};
-  controls::SpinEdit SpinEdit9{&TntGroupBox1, -127, 128, 0};
-  controls::Label Label26{&TntGroupBox1};
-  controls::ComboBox ComboBox4{&TntGroupBox1};  // night brightness
-  controls::Label Label18{&TntGroupBox1};
-  controls::RadioGroup TntRadioGroup2{&TntGroupBox1};  // brightness auto mode
+  controls::Panel brightness_group{this};
+  controls::TimePicker morning_picker{&brightness_group};  // morning
+  controls::Label morning_label{&brightness_group};
+  controls::SpinEdit morning_correction{&brightness_group, -127, 128, 0};
+  controls::Label morning_correction_label{&brightness_group};
+  controls::ComboBox day_brightness{&brightness_group};  // day brightness
+  controls::Label day_brightness_label{&brightness_group};
+  controls::TimePicker evening_picker{&brightness_group};  // evening
+  controls::Label evening_label{&brightness_group};
+  controls::SpinEdit evening_correction{&brightness_group, -127, 128, 0};
+  controls::Label evening_correction_label{&brightness_group};
+  controls::ComboBox night_brightness{&brightness_group};  // night brightness
+  controls::Label night_brightness_label{&brightness_group};
+  controls::RadioGroup brightness_mode{&brightness_group};  // brightness auto mode
 
   // ---- Back-light ----
-  controls::Panel GroupBox5{this};
-  controls::TimePicker DateTimePicker3{&GroupBox5};  // off
-  controls::Label Label21{&GroupBox5};
-  controls::SpinEdit SpinEdit6{&GroupBox5, -127, 128, 0};
-  controls::Label Label23{&GroupBox5};
-  controls::TimePicker DateTimePicker4{&GroupBox5};  // on
-  controls::Label Label22{&GroupBox5};
-  controls::SpinEdit SpinEdit7{&GroupBox5, -127, 128, 0};
-  controls::Label Label24{&GroupBox5};
-  controls::RadioGroup TntRadioGroup1{&GroupBox5};  // back-light auto mode
+  controls::Panel back_light_group{this};
+  controls::TimePicker off_picker{&back_light_group};  // off
+  controls::Label off_time_label{&back_light_group};
+  controls::SpinEdit off_correction{&back_light_group, -127, 128, 0};
+  controls::Label off_correction_label{&back_light_group};
+  controls::TimePicker on_picker{&back_light_group};  // on
+  controls::Label on_time_label{&back_light_group};
+  controls::SpinEdit on_correction{&back_light_group, -127, 128, 0};
+  controls::Label on_correction_label{&back_light_group};
+  controls::RadioGroup back_light_mode{&back_light_group};  // back-light auto mode
 
-  controls::Button Button3{this};     // view the schedule
-  controls::Button Btn_Close_{this};  // "Close"
-  controls::StatusBar TntStatusBar1{this};
+  controls::Button schedule_button{this};  // view the schedule
+  controls::Button close_button{this};     // "Close"
+  controls::StatusBar status_bar{this};
 
-  void TntRadioGroup1Click();
-  void TntRadioGroup2Click();
+  void back_light_mode_clicked();
+  void brightness_mode_clicked();
   // Pickers for a side by time, its corrections for a side by schedule.
-  void Enable_For_Current_Modes();
-  void FormShow();
-  void FormHide();
+  void enable_for_current_modes();
+  void window_shown();
+  void window_hidden();
   // "Shedule.shd" in the program folder.
-  std::filesystem::path Schedule_File() const;
+  std::filesystem::path schedule_file() const;
 
  private:
   // The refresh of one side: by time shows the controller times; by schedule shows today's times.

@@ -40,7 +40,7 @@ std::optional<controls::TimeOfDay> shifted(std::string_view hours_text,
 
 }  // namespace
 
-ScheduleReading Read_Schedule(std::string_view text, std::string_view today, int first_correction,
+ScheduleReading read_schedule(std::string_view text, std::string_view today, int first_correction,
                               int second_correction) {
   ScheduleReading reading;
   const std::vector<std::string_view> lines = base::split_lines(text);

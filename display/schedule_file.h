@@ -25,7 +25,7 @@ struct ScheduleReading {
 // "mm.dd" in columns 1-5, the first time's hours and minutes in columns 7-8 and 10-11, the
 // second's in 16-17 and 19-20. Lines are read in order up to the first one of `today`, and every
 // line read must hold two times of the day. A time shifted past midnight wraps into the day.
-ScheduleReading Read_Schedule(std::string_view text, std::string_view today, int first_correction,
+ScheduleReading read_schedule(std::string_view text, std::string_view today, int first_correction,
                               int second_correction);
 
 }  // namespace tablo::display

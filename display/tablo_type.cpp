@@ -4,52 +4,53 @@
 
 namespace tablo::display {
 
-TForm12::TForm12(TabloTypeLinks links) : links_(std::move(links)) {
+TabloTypeDialog::TabloTypeDialog(TabloTypeLinks links) : links_(std::move(links)) {
   set_caption("Tablo Viev");
   set_client_size(300, 400);
-  name_edits = {&Edit2_1, &Edit2_2, &Edit2_3, &Edit2_4, &Edit2_5,
-                &Edit2_6, &Edit2_7, &Edit2_8, &Edit2_9, &Edit2_10};
-  currency_boxes = {&TntComboBox1, &TntComboBox2, &TntComboBox3, &TntComboBox4, &TntComboBox5};
+  name_edits = {&product_name_1, &product_name_2, &product_name_3, &product_name_4,
+                &product_name_5, &product_name_6, &product_name_7, &product_name_8,
+                &product_name_9, &product_name_10};
+  currency_boxes = {&currency_1, &currency_2, &currency_3, &currency_4, &currency_5};
 
-  RadioGroup2.set_caption("ტაბლოს ტიპი");
-  RadioGroup2.set_items({"ვალუტის ტაბლო", "ფასების ტაბლო"});
-  RadioGroup2.set_geometry({8, 8, 280, 41});
-  RadioGroup2.set_columns(2);
-  Panel1.set_geometry({8, 56, 280, 300});
-  TntLabel1.set_caption("პროდუქტების რაოდენობა");
-  TntLabel1.set_geometry({8, 4, 200, 13});
+  tablo_type.set_caption("ტაბლოს ტიპი");
+  tablo_type.set_items({"ვალუტის ტაბლო", "ფასების ტაბლო"});
+  tablo_type.set_geometry({8, 8, 280, 41});
+  tablo_type.set_columns(2);
+  names_panel.set_geometry({8, 56, 280, 300});
+  names_label.set_caption("პროდუქტების რაოდენობა");
+  names_label.set_geometry({8, 4, 200, 13});
   for (std::size_t i = 0; i < name_edits.size(); ++i) {
     name_edits[i]->set_geometry({8, 24 + 26 * static_cast<int>(i), 200, 21});
     name_edits[i]->set_text(kDefaultProductNames[i]);
   }
-  Panel2.set_geometry({8, 56, 280, 160});
-  SpinEdit1.set_geometry({8, 220, 49, 21});
-  TntLabel2.set_caption("ვალუტების რაოდენობა");
-  TntLabel2.set_geometry({64, 223, 200, 13});
+  currency_panel.set_geometry({8, 56, 280, 160});
+  currency_count.set_geometry({8, 220, 49, 21});
+  currency_count_label.set_caption("ვალუტების რაოდენობა");
+  currency_count_label.set_geometry({64, 223, 200, 13});
   for (std::size_t i = 0; i < currency_boxes.size(); ++i) {
     currency_boxes[i]->set_items({kDefaultCurrencies.begin(), kDefaultCurrencies.end()});
     currency_boxes[i]->set_text(kDefaultCurrencies[i]);
     currency_boxes[i]->set_geometry({8, 8 + 28 * static_cast<int>(i), 80, 21});
   }
 
-  RadioGroup2.on_click = [this] { RadioGroup2Click(); };
-  SpinEdit1.on_change = [this] { SpinEdit1Change(); };
+  tablo_type.on_click = [this] { tablo_type_clicked(); };
+  currency_count.on_change = [this] { currency_count_changed(); };
 }
 
-void TForm12::RadioGroup2Click() {
-  if (RadioGroup2.item_index() == kPriceTablo) {
-    Panel2.set_visible(false);
-    SpinEdit1.set_visible(false);
-    TntLabel2.set_visible(false);
-    Panel1.set_visible(true);
-    TntLabel1.set_visible(true);
+void TabloTypeDialog::tablo_type_clicked() {
+  if (tablo_type.item_index() == kPriceTablo) {
+    currency_panel.set_visible(false);
+    currency_count.set_visible(false);
+    currency_count_label.set_visible(false);
+    names_panel.set_visible(true);
+    names_label.set_visible(true);
     links_.product_count.set_visible(true);
   }
   if (!links_.settings_loading)
     links_.lay_out_main();
 }
 
-void TForm12::SpinEdit1Change() {
+void TabloTypeDialog::currency_count_changed() {
   links_.lay_out_main();
 }
 

@@ -9,13 +9,13 @@ namespace tablo::display {
 
 // What the tablo-type window reaches outside itself.
 struct TabloTypeLinks {
-  controls::SpinEdit& product_count;   // settings dialog SpinEdit10
-  const bool& settings_loading;        // main window Settings_Loading
-  std::function<void()> lay_out_main;  // main window FormResize
+  controls::SpinEdit& product_count;   // settings dialog product_count
+  const bool& settings_loading;        // main window settings_loading
+  std::function<void()> lay_out_main;  // main window fit_to_product_count
 };
 
 // Holder of the tablo type, the ten product names and the currencies; never shown.
-class TForm12 : public controls::Window {
+class TabloTypeDialog : public controls::Window {
   TabloTypeLinks links_;
 
  public:
@@ -26,25 +26,26 @@ class TForm12 : public controls::Window {
   static constexpr std::array<const char*, 5> kDefaultCurrencies = {"USD", "EUR", "GBP", "RUR",
                                                                     "FRF"};
 
-  explicit TForm12(TabloTypeLinks links);
+  explicit TabloTypeDialog(TabloTypeLinks links);
 
-  controls::RadioGroup RadioGroup2{this};  // tablo type
-  controls::Panel Panel1{this};            // product names
-  controls::Label TntLabel1{&Panel1};
-  controls::Edit Edit2_1{&Panel1}, Edit2_2{&Panel1}, Edit2_3{&Panel1}, Edit2_4{&Panel1},
-      Edit2_5{&Panel1}, Edit2_6{&Panel1}, Edit2_7{&Panel1}, Edit2_8{&Panel1}, Edit2_9{&Panel1},
-      Edit2_10{&Panel1};
-  controls::Panel Panel2{this};  // currencies
-  controls::SpinEdit SpinEdit1{this, 1, 5, 5};
-  controls::Label TntLabel2{this};
-  controls::ComboBox TntComboBox1{&Panel2}, TntComboBox2{&Panel2}, TntComboBox3{&Panel2},
-      TntComboBox4{&Panel2}, TntComboBox5{&Panel2};
+  controls::RadioGroup tablo_type{this};  // tablo type
+  controls::Panel names_panel{this};      // product names
+  controls::Label names_label{&names_panel};
+  controls::Edit product_name_1{&names_panel}, product_name_2{&names_panel},
+      product_name_3{&names_panel}, product_name_4{&names_panel}, product_name_5{&names_panel},
+      product_name_6{&names_panel}, product_name_7{&names_panel}, product_name_8{&names_panel},
+      product_name_9{&names_panel}, product_name_10{&names_panel};
+  controls::Panel currency_panel{this};  // currencies
+  controls::SpinEdit currency_count{this, 1, 5, 5};
+  controls::Label currency_count_label{this};
+  controls::ComboBox currency_1{&currency_panel}, currency_2{&currency_panel},
+      currency_3{&currency_panel}, currency_4{&currency_panel}, currency_5{&currency_panel};
 
   std::array<controls::Edit*, 10> name_edits{};
   std::array<controls::ComboBox*, 5> currency_boxes{};
 
-  void RadioGroup2Click();
-  void SpinEdit1Change();
+  void tablo_type_clicked();
+  void currency_count_changed();
 };
 
 }  // namespace tablo::display

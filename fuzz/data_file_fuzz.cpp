@@ -20,7 +20,7 @@ std::string_view without_blanks(std::string_view text) {
 }
 
 void check_slot(std::string_view line, int digits) {
-  const std::string value = link::Format_Value(line, digits);
+  const std::string value = link::format_value(line, digits);
   FUZZ_CHECK(is_slot_text(value));
   // One more character only for a point.
   const bool has_point = value.find('.') != std::string::npos;
@@ -31,7 +31,7 @@ void check_slot(std::string_view line, int digits) {
   const std::string_view number = without_blanks(line);
   const std::size_t point = number.find('.');
   const bool inner_point = point != std::string_view::npos && point + 1 < number.size();
-  if (app::Is_Value_Line(line) && !number.starts_with('.') &&
+  if (app::is_value_line(line) && !number.starts_with('.') &&
       number.size() <= static_cast<std::size_t>(digits) + (inner_point ? 1 : 0))
     FUZZ_CHECK(value.starts_with(number));
 }
@@ -41,12 +41,12 @@ void check_slot(std::string_view line, int digits) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tablo;
-  const app::DataFileLines file = app::Read_Data_File_Lines(fuzz::as_text(data, size));
+  const app::DataFileLines file = app::read_data_file_lines(fuzz::as_text(data, size));
   std::vector<int> damaged;
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
     const std::string& line = file.lines[i];
     FUZZ_CHECK(line.find('\n') == std::string::npos);
-    if (!app::Is_Value_Line(line))
+    if (!app::is_value_line(line))
       damaged.push_back(static_cast<int>(i) + 1);
     // As the load does: a missing line is a blank slot.
     const std::string_view slot = line.empty() ? std::string_view("     ") : line;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using Kind = link::PriceNumber::Kind;
   std::string_view input = fuzz::as_text(data, size);
   const int digits = 1 + fuzz::take_byte(input) % link::kMaxDigits;
-  const link::PriceNumber price = link::Read_Price_Number(input, digits);
+  const link::PriceNumber price = link::read_price_number(input, digits);
   const std::string_view line = fuzz::trimmed(input);
 
   switch (price.kind) {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The same number, never another one.
       FUZZ_CHECK(fuzz::canonical(text) == fuzz::canonical(line));
       // The edit's own rules leave it as it is, so it goes out as it was read.
-      FUZZ_CHECK(link::Format_Value(text, digits) == text);
+      FUZZ_CHECK(link::format_value(text, digits) == text);
       break;
     }
   }

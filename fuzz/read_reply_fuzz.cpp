@@ -24,15 +24,15 @@ bool is_field_text(std::string_view field) {
 
 void check_time(int minutes) {
   FUZZ_CHECK(minutes >= 0 && minutes < link::kMinutesPerDay);
-  FUZZ_CHECK(link::Time_Text_To_Minutes(link::Minutes_To_Time_Text(minutes)) == minutes);
+  FUZZ_CHECK(link::time_text_to_minutes(link::minutes_to_time_text(minutes)) == minutes);
 }
 
 // A decoded correction goes back out as the byte that came in.
 void check_correction(int correction, const std::string& field) {
   FUZZ_CHECK(correction >= -127 && correction <= 128);
-  const int byte = link::Encode_Correction(correction);
+  const int byte = link::encode_correction(correction);
   FUZZ_CHECK(byte >= 0 && byte <= 255);
-  FUZZ_CHECK(link::Decode_Correction(byte) == correction);
+  FUZZ_CHECK(link::decode_correction(byte) == correction);
   // The field may carry leading zeros or a "-0"; its value is what must match.
   FUZZ_CHECK(std::stoi(field) == byte);
 }
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tablo;
   const std::string_view reply = fuzz::as_text(data, size);
 
-  if (link::Reply_Checksum_Valid(reply)) {
+  if (link::reply_checksum_valid(reply)) {
     const std::size_t first = reply.find(';');
     FUZZ_CHECK(first != std::string_view::npos);
     FUZZ_CHECK(reply.find(';', first + 1) != std::string_view::npos);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool held_last = size % 2 == 1;
   if (held_last)
     fields[link::kReadFieldCount] = "0";
-  const bool accepted = link::Parse_Read_Fields(reply, fields);
+  const bool accepted = link::parse_read_fields(reply, fields);
   // Accepted or not, nothing longer than a field reaches the entries.
   for (const std::string& field : fields)
     FUZZ_CHECK(field.size() <= fuzz::kMaxFieldLength);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz::is_field_text(last) || (!held_last && last.empty()));
   }
 
-  if (const auto converted = link::Convert_Controller_Fields(fields)) {
+  if (const auto converted = link::convert_controller_fields(fields)) {
     for (int minutes : {converted->morning_minutes, converted->evening_minutes,
                         converted->off_minutes, converted->on_minutes})
       fuzz::check_time(minutes);

@@ -124,7 +124,7 @@ struct Rig {
     progress.set_range(0, link::CommandLink::kProgressMaximum);
     settings_status.set_panels({{}});
     auto_status.set_panels({{}});
-    timeout_timer.on_tick = [this] { link.Timeout_Tick(); };
+    timeout_timer.on_tick = [this] { link.timeout_tick(); };
   }
 
   link::PortHandle handle = kHandle;
@@ -143,8 +143,8 @@ struct Rig {
 };
 
 int outcome_count(const link::ReplyOutcome& outcome) {
-  return int{outcome.Acknowledged} + int{outcome.DataError} + int{outcome.TimedOut} +
-         int{outcome.DataReply} + int{outcome.Identified};
+  return int{outcome.acknowledged} + int{outcome.data_error} + int{outcome.timed_out} +
+         int{outcome.data_reply} + int{outcome.identified};
 }
 
 // Lines straight from the bytes, with no time between them: none holds a line end or is longer
@@ -192,32 +192,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.settings.timeout_ms = ((timing >> 2) & 15) * 10;
 
   link::CommandLink& link = rig.link;
-  link.Command_Text = fuzz::kCommands[command & 3];
-  link.Run_Command();
+  link.command_text = fuzz::kCommands[command & 3];
+  link.run_command();
 
   const link::ReplyOutcome& outcome = link.Outcome;
   FUZZ_CHECK(fuzz::outcome_count(outcome) == 1);
   FUZZ_CHECK(!rig.timeout_timer.enabled());
   FUZZ_CHECK(rig.event_timer.enabled());
   FUZZ_CHECK(rig.auto_load_timer.enabled() == rig.auto_load.checked());
-  FUZZ_CHECK(link.Reply_Line.size() <= link::LineAssembler::kMaxLineLength);
+  FUZZ_CHECK(link.reply_line.size() <= link::LineAssembler::kMaxLineLength);
   FUZZ_CHECK(link.Line.line().size() <= link::LineAssembler::kMaxLineLength);
   for (const std::string& line : rig.protocol_log.lines())
     FUZZ_CHECK(line.size() <= link::LineAssembler::kMaxLineLength);
-  const std::string_view reply = link.Reply_Line;
-  if (outcome.Acknowledged)
+  const std::string_view reply = link.reply_line;
+  if (outcome.acknowledged)
     FUZZ_CHECK(reply == "OK");
-  if (outcome.DataError)
+  if (outcome.data_error)
     FUZZ_CHECK(reply == "ERROR");
-  if (outcome.Identified)
+  if (outcome.identified)
     FUZZ_CHECK(reply.starts_with("Roror Eviro"));
-  if (outcome.DataReply) {
+  if (outcome.data_reply) {
     FUZZ_CHECK(reply.starts_with("READ"));
     // As the read-back takes a data reply.
-    link::Reply_Checksum_Valid(reply);
+    link::reply_checksum_valid(reply);
     link::ValueFieldArray fields;
-    if (link::Parse_Read_Fields(reply, fields))
-      link::Convert_Controller_Fields(fields);
+    if (link::parse_read_fields(reply, fields))
+      link::convert_controller_fields(fields);
   }
   return 0;
 }

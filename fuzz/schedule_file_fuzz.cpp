@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::snprintf(today.data(), today.size(), "%02d.%02d", 1 + (month & 0x7f) % 12, 1 + day % 31);
 
   const display::ScheduleReading reading =
-      display::Read_Schedule(input, today.data(), first_correction, second_correction);
+      display::read_schedule(input, today.data(), first_correction, second_correction);
   if (!reading.error.empty()) {
     FUZZ_CHECK(!reading.today);
     return 0;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fuzz::is_time_of_day(reading.today->second));
 
   // The corrections shift the times as written by their minutes, round the clock.
-  const display::ScheduleReading as_written = display::Read_Schedule(input, today.data(), 0, 0);
+  const display::ScheduleReading as_written = display::read_schedule(input, today.data(), 0, 0);
   FUZZ_CHECK(as_written.error.empty() && as_written.today);
   const auto shifted_by = [](const controls::TimeOfDay& time, long long correction) {
     const long long minutes = fuzz::minutes_of(time) + correction;

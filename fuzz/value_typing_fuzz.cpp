@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view typed = input.substr(previous_length);
 
   std::string work(typed);
-  link::Format_Value(work, caret, previous, last_key, digits);
+  link::format_value(work, caret, previous, last_key, digits);
   fuzz::check_value(work, digits);
   FUZZ_CHECK(caret >= 0 && static_cast<std::size_t>(caret) <= work.size());
 
-  fuzz::check_value(link::Format_Value(typed, digits), digits);
+  fuzz::check_value(link::format_value(typed, digits), digits);
   return 0;
 }

@@ -9,26 +9,26 @@ constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 }  // namespace
 
-std::uint32_t Checksum(std::string_view text) {
+std::uint32_t text_checksum(std::string_view text) {
   std::uint32_t sum = 0;
   for (unsigned char c : text)
     sum += c;
   return sum;
 }
 
-void Frame_Command(std::string& command_text, bool with_checksum) {
+void frame_command(std::string& command_text, bool with_checksum) {
   if (!command_text.empty() && command_text.back() == kLF) {
     command_text.erase(command_text.size() - std::min<std::size_t>(2, command_text.size()));
   }
   if (with_checksum) {
-    const std::uint32_t sum = Checksum(command_text);
+    const std::uint32_t sum = text_checksum(command_text);
     command_text += ';';
     command_text += std::to_string(sum);
   }
   command_text += ";\r\n";
 }
 
-long long Round_Half_Even(long long numerator, long long denominator) {
+long long round_half_even(long long numerator, long long denominator) {
   const long long quotient = numerator / denominator;
   const long long twice_remainder = 2 * (numerator % denominator);
   if (twice_remainder > denominator)

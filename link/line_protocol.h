@@ -8,25 +8,25 @@
 namespace tablo::link {
 
 // The sum of the byte values (0 to 255) of every character, as a 32-bit integer.
-std::uint32_t Checksum(std::string_view text);
+std::uint32_t text_checksum(std::string_view text);
 
 // Frames a bare command in place: a caller's CR LF is taken off, then ";" and the checksum in
 // decimal (when checksums are on), then ";" and CR LF.
-void Frame_Command(std::string& command_text, bool with_checksum);
+void frame_command(std::string& command_text, bool with_checksum);
 
 // Rounds numerator / denominator (both positive) to the nearest integer, a half to the even one.
-long long Round_Half_Even(long long numerator, long long denominator);
+long long round_half_even(long long numerator, long long denominator);
 
 // The outcome of one attempt: exactly one flag is set when it ends.
 struct ReplyOutcome {
-  bool Acknowledged = false;  // "OK"
-  bool DataError = false;     // "ERROR"
-  bool TimedOut = false;
-  bool DataReply = false;   // a line beginning "READ"
-  bool Identified = false;  // a line beginning "Roror Eviro"
+  bool acknowledged = false;  // "OK"
+  bool data_error = false;    // "ERROR"
+  bool timed_out = false;
+  bool data_reply = false;  // a line beginning "READ"
+  bool identified = false;  // a line beginning "Roror Eviro"
 
   void clear() { *this = ReplyOutcome{}; }
-  bool any() const { return Acknowledged || DataError || TimedOut || DataReply || Identified; }
+  bool any() const { return acknowledged || data_error || timed_out || data_reply || identified; }
   bool operator==(const ReplyOutcome&) const = default;
 };
 

@@ -16,7 +16,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-PriceNumber Read_Price_Number(std::string_view line, int digits) {
+PriceNumber read_price_number(std::string_view line, int digits) {
   PriceNumber price;
   while (!line.empty() && is_blank(line.front()))
     line.remove_prefix(1);

@@ -24,6 +24,6 @@ struct PriceNumber {
 // "0" before the point when the integer part is 0), then the point and as many decimals as fill
 // the digits; no point when the integer digits fill them. A number that needs more integer digits
 // or more significant decimals than the board has is refused, never cut.
-PriceNumber Read_Price_Number(std::string_view line, int digits);
+PriceNumber read_price_number(std::string_view line, int digits);
 
 }  // namespace tablo::link

@@ -23,7 +23,7 @@ bool is_field_character(char c) {
 
 }  // namespace
 
-bool Reply_Checksum_Valid(std::string_view reply) {
+bool reply_checksum_valid(std::string_view reply) {
   const std::size_t first = reply.find(';');
   if (first == std::string_view::npos)
     return false;
@@ -32,10 +32,10 @@ bool Reply_Checksum_Valid(std::string_view reply) {
   if (second == std::string_view::npos)
     return false;
   const auto sent = base::to_integer<std::int64_t>(rest.substr(0, second));
-  return sent && *sent == Checksum(reply.substr(0, first));
+  return sent && *sent == text_checksum(reply.substr(0, first));
 }
 
-bool Parse_Read_Fields(std::string_view reply, ValueFieldArray& fields) {
+bool parse_read_fields(std::string_view reply, ValueFieldArray& fields) {
   std::string_view text = reply.substr(std::min(kReplyName.size(), reply.size()));
   if (text.empty())
     return false;
@@ -57,7 +57,7 @@ bool Parse_Read_Fields(std::string_view reply, ValueFieldArray& fields) {
   return sound && taken >= kMinimumFieldCount;
 }
 
-std::optional<ControllerFields> Convert_Controller_Fields(const ValueFieldArray& fields) {
+std::optional<ControllerFields> convert_controller_fields(const ValueFieldArray& fields) {
   std::array<int, kControllerFieldCount> value{};
   std::optional<int> last;
   for (int k = kFirstControllerField; k <= kReadFieldCount; ++k) {
@@ -106,12 +106,12 @@ std::optional<ControllerFields> Convert_Controller_Fields(const ValueFieldArray&
                           &converted.off_correction, &converted.on_correction}) {
     if (!is_byte(*correction))
       return std::nullopt;
-    *correction = Decode_Correction(*correction);
+    *correction = decode_correction(*correction);
   }
   return converted;
 }
 
-std::string Minutes_To_Time_Text(int minutes) {
+std::string minutes_to_time_text(int minutes) {
   const int hours = minutes / 60;
   const int rest = minutes % 60;
   std::string text =
@@ -121,15 +121,15 @@ std::string Minutes_To_Time_Text(int minutes) {
   return text;
 }
 
-int Decode_Correction(int byte) {
+int decode_correction(int byte) {
   return byte > kLargestPositiveCorrection ? byte - 256 : byte;
 }
 
-int Encode_Correction(int correction) {
+int encode_correction(int correction) {
   return correction < 0 ? correction + 256 : correction;
 }
 
-std::optional<int> Time_Text_To_Minutes(std::string_view text) {
+std::optional<int> time_text_to_minutes(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':')
     return std::nullopt;
   const auto hours = base::to_integer<int>(text.substr(0, 2));

@@ -15,13 +15,13 @@ inline constexpr int kMinutesPerDay = 24 * 60;
 
 // The checksum part of a reply: the sum of the bytes before the first ";" must follow it, closed
 // by a second ";".
-bool Reply_Checksum_Valid(std::string_view reply);
+bool reply_checksum_valid(std::string_view reply);
 
 // Splits a "READ=" reply into entries 1 to 32 of `fields`. False is a data error: no fields, a
 // field of a character other than a digit, "-" or "." (an empty field counts as one; it is still
 // stored), a field longer than six characters (not stored; nothing after it is), or fewer than 31
 // fields. Fields stop at the checksum part, so a 31-field reply keeps entry 32 as it was.
-bool Parse_Read_Fields(std::string_view reply, ValueFieldArray& fields);
+bool parse_read_fields(std::string_view reply, ValueFieldArray& fields);
 
 // The controller fields 14 to 32 as numbers, in their order on the wire.
 struct ControllerFields {
@@ -49,17 +49,17 @@ struct ControllerFields {
 
 // Converts entries 14 to 32; nothing when one is not an integer, a time is not a minute of the
 // day, or a correction is not a byte.
-std::optional<ControllerFields> Convert_Controller_Fields(const ValueFieldArray& fields);
+std::optional<ControllerFields> convert_controller_fields(const ValueFieldArray& fields);
 
 // Minutes after midnight as "hh:mm:ss".
-std::string Minutes_To_Time_Text(int minutes);
+std::string minutes_to_time_text(int minutes);
 
 // A correction byte as the controller sends it: 129 to 255 stand for -127 to -1.
-int Decode_Correction(int byte);
+int decode_correction(int byte);
 // A correction as it goes out: a negative one plus 256.
-int Encode_Correction(int correction);
+int encode_correction(int correction);
 
 // "hh:mm:ss" as minutes after midnight (the seconds are dropped); nothing for any other text.
-std::optional<int> Time_Text_To_Minutes(std::string_view text);
+std::optional<int> time_text_to_minutes(std::string_view text);
 
 }  // namespace tablo::link

@@ -26,7 +26,7 @@ std::string canonical_port_name(std::string_view name) {
   return std::string(name);
 }
 
-std::string Open_Failure_Reason(const OpenFailure& failure) {
+std::string open_failure_reason(const OpenFailure& failure) {
   switch (failure.reason) {
     case OpenFailureReason::NoDevice:
       return "the device does not exist; check that the adapter is plugged in";
@@ -43,11 +43,11 @@ std::string Open_Failure_Reason(const OpenFailure& failure) {
   return failure.system_message.empty() ? "cannot be opened" : failure.system_message;
 }
 
-std::string Describe_Open_Failure(const OpenFailure& failure) {
+std::string describe_open_failure(const OpenFailure& failure) {
   std::string text = failure.name;
   if (!failure.device.empty() && failure.device != failure.name)
     text += " (" + failure.device + ")";
-  return text + ": " + Open_Failure_Reason(failure);
+  return text + ": " + open_failure_reason(failure);
 }
 
 std::uint32_t baud_from_text(std::string_view text) {
@@ -57,13 +57,13 @@ std::uint32_t baud_from_text(std::string_view text) {
   return *baud;
 }
 
-PortHandle Open_Port(SerialPorts& ports, std::string_view name, std::string_view baud,
+PortHandle open_port(SerialPorts& ports, std::string_view name, std::string_view baud,
                      std::string_view parity) {
   const std::uint32_t rate = baud_from_text(baud);
   return ports.open(name, rate, parity_from_text(parity));
 }
 
-void Close_Port(SerialPorts& ports, PortHandle& handle) {
+void close_port(SerialPorts& ports, PortHandle& handle) {
   if (is_open(handle))
     ports.close(handle);
   handle = kNoPort;

@@ -69,9 +69,9 @@ struct OpenFailure {
 };
 
 // "COM3 (/dev/ttyUSB0): permission denied; add the user to the dialout group, then log in again"
-std::string Describe_Open_Failure(const OpenFailure& failure);
+std::string describe_open_failure(const OpenFailure& failure);
 // The same without the name: "permission denied; add the user to the dialout group ..."
-std::string Open_Failure_Reason(const OpenFailure& failure);
+std::string open_failure_reason(const OpenFailure& failure);
 
 // The operations of the serial line that the transaction and the event reader need.
 // One implementation per platform (posix/), one in-process fake for tests.
@@ -101,10 +101,10 @@ class SerialPorts {
 
 // Opens the named port with the line settings given as text. A baud text that is not a decimal
 // integer throws LineSettingsError before anything is opened.
-PortHandle Open_Port(SerialPorts& ports, std::string_view name, std::string_view baud,
+PortHandle open_port(SerialPorts& ports, std::string_view name, std::string_view baud,
                      std::string_view parity);
 
 // Releases the port behind the handle variable (if any) and sets the variable to 0.
-void Close_Port(SerialPorts& ports, PortHandle& handle);
+void close_port(SerialPorts& ports, PortHandle& handle);
 
 }  // namespace tablo::link

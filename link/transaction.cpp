@@ -20,7 +20,7 @@ CommandLink::CommandLink(SerialPorts& ports, PortHandle& port_handle, const Link
       controls_(controls),
       services_(services) {}
 
-void CommandLink::Run_Command() {
+void CommandLink::run_command() {
   if (running_)
     return;
   running_ = true;
@@ -31,7 +31,7 @@ void CommandLink::Run_Command() {
   controls_.event_timer.set_enabled(false);
   controls_.auto_load_timer.set_enabled(false);
 
-  Frame_Command(Command_Text, controls_.checksum_switch.checked());
+  frame_command(command_text, controls_.checksum_switch.checked());
 
   const int attempts =
       settings_.attempts < kMinimumAttempts ? kMinimumAttempts : settings_.attempts;
@@ -41,35 +41,35 @@ void CommandLink::Run_Command() {
   do {
     --remaining;
     attempt_timeout_ms_ = timeout_ms;
-    Outcome.clear();
-    Reply_Line.clear();
-    Line.reset();
+    outcome.clear();
+    reply_line.clear();
+    line.reset();
     controls_.progress.set_position(0);
-    controls_.settings_status.set_panel_text(0, Command_Text);
-    controls_.auto_status.set_panel_text(0, Command_Text);
+    controls_.settings_status.set_panel_text(0, command_text);
+    controls_.auto_status.set_panel_text(0, command_text);
     if (abandoned_) {
-      Outcome.TimedOut = true;
+      outcome.timed_out = true;
       break;
     }
-    Write_Command();
-    Receive_Reply();
-  } while ((Outcome.TimedOut || Outcome.DataError) && remaining != 0 && !abandoned_);
+    write_command();
+    receive_reply();
+  } while ((outcome.timed_out || outcome.data_error) && remaining != 0 && !abandoned_);
 
   if (controls_.auto_load_switch.checked())
     controls_.auto_load_timer.set_enabled(true);
   controls_.event_timer.set_enabled(true);
 }
 
-void CommandLink::Write_Command() {
+void CommandLink::write_command() {
   ports_.purge_transmit(port_handle_);
   ports_.purge_receive(port_handle_);
-  for (char c : Command_Text)
+  for (char c : command_text)
     ports_.write_byte(port_handle_, static_cast<std::uint8_t>(c));
 }
 
-void CommandLink::Receive_Reply() {
+void CommandLink::receive_reply() {
   if (controls_.one_way_switch.checked()) {
-    Outcome.Acknowledged = true;
+    outcome.acknowledged = true;
     return;
   }
   elapsed_ms_ = 0;
@@ -85,17 +85,17 @@ void CommandLink::Receive_Reply() {
         take_byte(*byte);
     }
     // Bytes already received are taken first: a reply may have come just before a hang-up.
-    if (!Outcome.any() && (abandoned_ || line_gone())) {
+    if (!outcome.any() && (abandoned_ || line_gone())) {
       end_unanswered();
       break;
     }
     // Once the reply is complete nothing is worth sleeping for.
-    if (Outcome.any()) {
+    if (outcome.any()) {
       services_.process_events();
     } else {
       input_may_wait = wait_for_input();
     }
-  } while (!Outcome.any());
+  } while (!outcome.any());
 }
 
 bool CommandLink::line_gone() const {
@@ -104,19 +104,19 @@ bool CommandLink::line_gone() const {
 
 void CommandLink::end_unanswered() {
   controls_.timeout_timer.set_enabled(false);
-  Outcome.TimedOut = true;
+  outcome.timed_out = true;
 }
 
 void CommandLink::take_byte(std::uint8_t byte) {
-  if (!Line.push(byte))
+  if (!line.push(byte))
     return;
   const std::string_view echo =
-      std::string_view(Command_Text)
-          .substr(0, Command_Text.size() >= 2 ? Command_Text.size() - 2 : 0);
-  if (Line.line() != echo)
-    Reply_Line = Line.line();
-  controls_.protocol_log.add_line(Line.line());
-  Line.clear_line();
+      std::string_view(command_text)
+          .substr(0, command_text.size() >= 2 ? command_text.size() - 2 : 0);
+  if (line.line() != echo)
+    reply_line = line.line();
+  controls_.protocol_log.add_line(line.line());
+  line.clear_line();
   classify_reply();
 }
 
@@ -134,40 +134,40 @@ bool CommandLink::wait_for_input() {
 }
 
 void CommandLink::classify_reply() {
-  const std::string_view reply = Reply_Line;
+  const std::string_view reply = reply_line;
   if (starts_with_at(reply, 0, "READ")) {
-    Outcome.DataReply = true;
+    outcome.data_reply = true;
     controls_.timeout_timer.set_enabled(false);
   }
   // A modem's clock reply or the echo of its message-list command: a later "OK" is the modem's.
   if (starts_with_at(reply, 1, "CCLK") || starts_with_at(reply, 3, "CMGL"))
     modem_marker_ = true;
   if (reply == "OK" && !modem_marker_) {
-    Outcome.Acknowledged = true;
+    outcome.acknowledged = true;
     controls_.timeout_timer.set_enabled(false);
   }
   if (starts_with_at(reply, 0, "Roror Eviro") && !modem_marker_) {
-    Outcome.Identified = true;
+    outcome.identified = true;
     controls_.timeout_timer.set_enabled(false);
     controls_.progress.set_position(kProgressMaximum);
   }
   if (reply == "ERROR") {
-    Outcome.DataError = true;
+    outcome.data_error = true;
     controls_.timeout_timer.set_enabled(false);
   }
 }
 
-void CommandLink::Timeout_Tick() {
+void CommandLink::timeout_tick() {
   const int interval_ms = static_cast<int>(controls_.timeout_timer.interval().count());
   elapsed_ms_ += interval_ms;
   if (controls_.progress.position() < kProgressGrowthLimit && attempt_timeout_ms_ > 0) {
     const long long step =
-        Round_Half_Even(static_cast<long long>(interval_ms) * 1000, attempt_timeout_ms_);
+        round_half_even(static_cast<long long>(interval_ms) * 1000, attempt_timeout_ms_);
     controls_.progress.set_position(controls_.progress.position() + static_cast<int>(5 * step));
   }
   if (elapsed_ms_ > attempt_timeout_ms_) {
     controls_.timeout_timer.set_enabled(false);
-    Outcome.TimedOut = true;
+    outcome.timed_out = true;
   }
 }
 

@@ -24,16 +24,16 @@ struct LinkSettings {
 
 // The controls of the windows that a transaction drives or reads.
 struct TransactionControls {
-  controls::ProgressBar& progress;             // main window ProgressBar1, 0 to 1000
-  controls::Timer& timeout_timer;              // main window Timer2, 10 ms
-  controls::Timer& auto_load_timer;            // main window Timer1
-  controls::Timer& event_timer;                // main window Timer5
-  controls::Memo& protocol_log;                // settings dialog Memo3
-  controls::StatusBar& settings_status;        // settings dialog TntStatusBar1
-  controls::StatusBar& auto_status;            // auto-controls dialog TntStatusBar1
-  const controls::CheckBox& checksum_switch;   // settings dialog CheckBox3
-  const controls::CheckBox& one_way_switch;    // settings dialog CheckBox5
-  const controls::CheckBox& auto_load_switch;  // settings dialog Auto_Load_Chb
+  controls::ProgressBar& progress;             // main window progress_bar, 0 to 1000
+  controls::Timer& timeout_timer;              // main window timeout_timer, 10 ms
+  controls::Timer& auto_load_timer;            // main window auto_load_timer
+  controls::Timer& event_timer;                // main window clock_timer
+  controls::Memo& protocol_log;                // settings dialog protocol_log
+  controls::StatusBar& settings_status;        // settings dialog status_bar
+  controls::StatusBar& auto_status;            // auto-controls dialog status_bar
+  const controls::CheckBox& checksum_switch;   // settings dialog checksums_check
+  const controls::CheckBox& one_way_switch;    // settings dialog one_way_check
+  const controls::CheckBox& auto_load_switch;  // settings dialog auto_load_check
 };
 
 // One command line out, one classified reply back, with retries and the time-out counted by the
@@ -51,26 +51,26 @@ class CommandLink {
   CommandLink(SerialPorts& ports, PortHandle& port_handle, const LinkSettings& settings,
               TransactionControls controls, controls::Services& services);
 
-  // The outgoing command: the caller stores it bare, Run_Command frames it in place.
-  std::string Command_Text;
+  // The outgoing command: the caller stores it bare, run_command frames it in place.
+  std::string command_text;
   // The last received line that is not the echo of the command.
-  std::string Reply_Line;
-  ReplyOutcome Outcome;
+  std::string reply_line;
+  ReplyOutcome outcome;
   // The line being received; the reader of unsolicited lines shares it.
-  LineAssembler Line;
+  LineAssembler line;
 
-  // One transaction of Command_Text. A call while one runs (from a message pumped by its wait)
+  // One transaction of command_text. A call while one runs (from a message pumped by its wait)
   // does nothing at all: two commands must never share the line.
-  void Run_Command();
-  void Receive_Reply();
-  void Write_Command();
+  void run_command();
+  void receive_reply();
+  void write_command();
   // The handler of the 10 ms timer.
-  void Timeout_Tick();
+  void timeout_tick();
 
   bool running() const { return running_; }
   // The program is ending: the running attempt ends as unanswered, without retries, and every
   // later transaction ends so at once, writing nothing.
-  void Abandon() { abandoned_ = true; }
+  void abandon() { abandoned_ = true; }
 
  private:
   void take_byte(std::uint8_t byte);

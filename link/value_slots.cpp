@@ -12,7 +12,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-void Format_Value(std::string& work, int& caret, std::string_view previous, char last_key,
+void format_value(std::string& work, int& caret, std::string_view previous, char last_key,
                   int digits) {
   caret = std::clamp(caret, 0, static_cast<int>(work.size()));
   const auto erase_at = [&](std::size_t position) {
@@ -62,10 +62,10 @@ void Format_Value(std::string& work, int& caret, std::string_view previous, char
   caret = std::min(caret, static_cast<int>(work.size()));
 }
 
-std::string Format_Value(std::string_view text, int digits) {
+std::string format_value(std::string_view text, int digits) {
   std::string work(text);
   int caret = 0;
-  Format_Value(work, caret, {}, '\0', digits);
+  format_value(work, caret, {}, '\0', digits);
   return work;
 }
 

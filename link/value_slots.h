@@ -19,10 +19,10 @@ using ValueFieldArray = std::array<std::string, kReadFieldCount + 1>;
 // padded with "0" to `digits` characters, one more with an inner ".". A "." typed while the text
 // already had one moves the point: the old one goes, the new one stays (that needs the text
 // before the change). The caret moves one place left for every character the cleaning deletes.
-void Format_Value(std::string& work, int& caret, std::string_view previous, char last_key,
+void format_value(std::string& work, int& caret, std::string_view previous, char last_key,
                   int digits);
 
 // The same for a text with no typing behind it (a line of the data file).
-std::string Format_Value(std::string_view text, int digits);
+std::string format_value(std::string_view text, int digits);
 
 }  // namespace tablo::link

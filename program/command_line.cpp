@@ -72,7 +72,7 @@ std::string typed_option(const std::vector<std::string>& arguments, const std::s
 
 }  // namespace
 
-CommandLine Parse_Command_Line(const std::vector<std::string>& arguments) {
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine command;
   command.toolkit_arguments.push_back(arguments.empty() ? "tablo-uploader" : arguments.front());
   const auto fail = [&command](const std::string& error) {

@@ -29,7 +29,7 @@ struct CommandLine {
   std::vector<std::string> toolkit_arguments;
 };
 
-CommandLine Parse_Command_Line(const std::vector<std::string>& arguments);
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 extern const char* const kUsage;
 extern const char* const kVersionText;  // "tablo-uploader <version>"

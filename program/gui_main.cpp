@@ -116,7 +116,7 @@ void on_toolkit_message(QtMsgType type, const QMessageLogContext&, const QString
 
 }  // namespace
 
-std::optional<std::string> Missing_Display() {
+std::optional<std::string> missing_display() {
   const auto set = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -133,7 +133,7 @@ std::optional<std::string> Missing_Display() {
   return std::nullopt;
 }
 
-int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,
+int run_window(int& argc, char** argv, const std::filesystem::path& executable,
                const std::filesystem::path& program_dir) {
   const QtMessageHandler previous_handler = qInstallMessageHandler(on_toolkit_message);
   QApplication application(argc, argv);
@@ -141,7 +141,7 @@ int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,
   for (const std::string& warning : toolkit_warnings())
     std::fprintf(stderr, "%s\n", base::terminal_safe(warning).c_str());
   toolkit_warnings().clear();
-  const QString title = QString::fromUtf8(tablo::app::TForm1::kApplicationTitle);
+  const QString title = QString::fromUtf8(tablo::app::MainWindow::kApplicationTitle);
   // The name, not the display name: Qt would add a display name to every window's caption.
   QCoreApplication::setApplicationName(title);
   // The program ends when the main window's model closes, not when Qt's last window goes.
@@ -155,12 +155,13 @@ int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,
   tablo::app::Program program(services, ports, executable, program_dir);
   std::list<tablo::ui::WindowBinding> bindings;
   for (tablo::controls::Window* window : std::initializer_list<tablo::controls::Window*>{
-           &program.Form1, &program.Form2, &program.Form8, &program.Form9, &program.Form10,
-           &program.Form11, &program.Form12, &program.Form13}) {
+           &program.main_window, &program.settings_dialog, &program.connection_error,
+           &program.sending_error, &program.reading_error, &program.test_dialog,
+           &program.tablo_type, &program.auto_controls}) {
     bindings.emplace_back(*window, services);
   }
 
-  tablo::app::TForm1& main_window = program.Form1;
+  tablo::app::MainWindow& main_window = program.main_window;
   const int closed = main_window.add_observer([&main_window, &services] {
     if (!main_window.visible())
       services.request_quit();
@@ -173,7 +174,7 @@ int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,
     else
       services.request_quit();
   });
-  const StatusEcho status_echo(main_window.StatusBar1);
+  const StatusEcho status_echo(main_window.status_bar);
   services.run_guarded([&main_window] { main_window.show(); });
   const int status = main_window.visible() ? QApplication::exec() : 0;
   main_window.remove_observer(closed);

@@ -7,10 +7,10 @@
 namespace tablo::app {
 
 // Why the window cannot open here (no display to draw on), before the toolkit would abort.
-std::optional<std::string> Missing_Display();
+std::optional<std::string> missing_display();
 
 // The program with its window on the desktop; returns the exit status of the event loop.
-int Run_Window(int& argc, char** argv, const std::filesystem::path& executable,
+int run_window(int& argc, char** argv, const std::filesystem::path& executable,
                const std::filesystem::path& program_dir);
 
 }  // namespace tablo::app

@@ -20,7 +20,7 @@
 
 namespace tablo::app {
 
-int Exit_Code_For_Status(std::string_view status, std::string_view success) {
+int exit_code_for_status(std::string_view status, std::string_view success) {
   if (status == success)
     return kExitOk;
   if (status == "No transport device")
@@ -208,7 +208,7 @@ class HeadlessRun {
       : command_(command),
         ports_(program_dir),
         program_(services_, ports_, executable, program_dir),
-        main_(program_.Form1) {
+        main_(program_.main_window) {
     services_.verbose = command.verbose;
   }
 
@@ -217,7 +217,7 @@ class HeadlessRun {
       // With --verbose, every status the window would show goes to standard error as it comes.
       std::optional<StatusEcho> status_echo;
       if (command_.verbose)
-        status_echo.emplace(main_.StatusBar1);
+        status_echo.emplace(main_.status_bar);
       if (command_.mode == CommandLine::Mode::ListPorts)
         list_ports();
       else
@@ -225,9 +225,9 @@ class HeadlessRun {
     }
     // Before any exchange the status bar only tells what was under way.
     if (exchanged_)
-      result_.status = main_.StatusBar1.panel_text(0);
-    if (result_.port.empty() && main_.Transport_Present)
-      result_.port = main_.Link_Settings.port_name;
+      result_.status = main_.status_bar.panel_text(0);
+    if (result_.port.empty() && main_.transport_present)
+      result_.port = main_.link_settings.port_name;
     result_.messages = services_.shown;
     return result_;
   }
@@ -235,18 +235,18 @@ class HeadlessRun {
  private:
   // The configuration load of the start-up; the window would start it from its first timer tick.
   void start_up() {
-    services_.run_guarded([this] { main_.Timer3Timer(); });
-    if (command_.digits && *command_.digits != main_.Digits()) {
+    services_.run_guarded([this] { main_.start_up(); });
+    if (command_.digits && *command_.digits != main_.digit_count()) {
       // The board's digits for this run only: the edits are not re-typed, nor the files saved.
-      main_.Settings_Loading = true;
-      program_.Form2.SpinEdit3.set_value(*command_.digits);
-      main_.Settings_Loading = false;
+      main_.settings_loading = true;
+      program_.settings_dialog.digit_count.set_value(*command_.digits);
+      main_.settings_loading = false;
     }
   }
 
   void operate(const PriceSource* prices) {
     start_up();
-    if (program_.Form2.CheckBox5.checked()) {
+    if (program_.settings_dialog.one_way_check.checked()) {
       fail(kExitUsage, "the link is set one-way: the tablo cannot be read, so nothing is done");
       return;
     }
@@ -257,15 +257,15 @@ class HeadlessRun {
     // must not replace the operator's file, so it is put back as it was.
     const std::optional<std::string> data_file_before = base::read_whole_file(main_.data_file());
     exchanged_ = true;
-    services_.run_guarded([this] { main_.Read_Data(); });
+    services_.run_guarded([this] { main_.read_tablo(); });
     collect_read_back(false);
     if (data_file_before && base::read_whole_file(main_.data_file()) != data_file_before) {
       services_.run_guarded([this, &data_file_before] {
         base::replace_file_atomically(main_.data_file(), *data_file_before);
       });
     }
-    const std::string read_status = main_.StatusBar1.panel_text(0);
-    const int read = Exit_Code_For_Status(read_status, "Reading Ok");
+    const std::string read_status = main_.status_bar.panel_text(0);
+    const int read = exit_code_for_status(read_status, "Reading Ok");
     if (read != kExitOk) {
       fail(read, command_.mode == CommandLine::Mode::Send
                      ? "the tablo on " + port_shown() + " could not be read first (" + read_status +
@@ -284,30 +284,31 @@ class HeadlessRun {
     for (int slot = 1; slot <= link::kSlotCount; ++slot) {
       const std::optional<std::string>& price = prices.prices[static_cast<std::size_t>(slot - 1)];
       if (price) {
-        main_.Set_Slot_Text(slot, *price, false);
+        main_.set_slot_text(slot, *price, false);
         // The edit's own rules must leave a number as it is; if they would change it, nothing
         // goes out rather than another price.
-        if (main_.row_edits[slot - 1]->text() != *price) {
-          fail(kExitDataError,
-               "row " + std::to_string(slot) + ": \"" + *price + "\" would be shown as \"" +
-                   base::printable(main_.row_edits[slot - 1]->text()) + "\"; nothing was sent");
+        if (main_.price_rows[slot - 1].edit.text() != *price) {
+          fail(kExitDataError, "row " + std::to_string(slot) + ": \"" + *price +
+                                   "\" would be shown as \"" +
+                                   base::printable(main_.price_rows[slot - 1].edit.text()) +
+                                   "\"; nothing was sent");
           return;
         }
       }
       // The data file gets what the edits now hold, unchecked slots included.
-      main_.Value_Fields[slot] = main_.row_edits[slot - 1]->text();
+      main_.value_fields[slot] = main_.price_rows[slot - 1].edit.text();
     }
-    services_.run_guarded([this] { main_.Send_Data(); });
+    services_.run_guarded([this] { main_.write_prices(); });
     for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-      if (main_.row_checks[slot - 1]->checked())
-        result_.sent.emplace_back(main_.row_edits[slot - 1]->text());
+      if (main_.price_rows[slot - 1].check.checked())
+        result_.sent.emplace_back(main_.price_rows[slot - 1].edit.text());
       else
         result_.sent.emplace_back(std::nullopt);
     }
     collect_read_back(true);
-    const std::string status = main_.StatusBar1.panel_text(0);
-    int code = Exit_Code_For_Status(status, "Sent OK");
-    if (code == kExitOk && main_.Read_Back_Text != main_.Expected_Text)
+    const std::string status = main_.status_bar.panel_text(0);
+    int code = exit_code_for_status(status, "Sent OK");
+    if (code == kExitOk && main_.read_back_text != main_.expected_text)
       code = kExitDataError;
     if (code == kExitDataError && status != "Data error" && !services_.errors.empty()) {
       // The upload stopped before anything went out, on a file it could not write.
@@ -321,38 +322,38 @@ class HeadlessRun {
   }
 
   std::string port_shown() const {
-    return result_.port.empty() ? main_.Link_Settings.port_name : result_.port;
+    return result_.port.empty() ? main_.link_settings.port_name : result_.port;
   }
 
   // Discovery as the window runs it, or only the named port. Afterwards the port found stays
   // fixed, so that the read and the upload do not search again.
   bool find_tablo() {
-    settings::TForm2& dialog = program_.Form2;
+    settings::SettingsDialog& dialog = program_.settings_dialog;
     if (!command_.port.empty()) {
-      dialog.ComboBox1.set_text(command_.port);
-      services_.run_guarded([&dialog] { dialog.ComboBox1Change(); });
+      dialog.port_box.set_text(command_.port);
+      services_.run_guarded([&dialog] { dialog.port_changed(); });
       result_.port = command_.port;
-      if (!link::is_open(main_.Port_Handle)) {
+      if (!link::is_open(main_.port_handle)) {
         const std::optional<link::OpenFailure> failure = ports_.last_open_failure();
-        fail(kExitNoTablo, failure ? link::Describe_Open_Failure(*failure)
+        fail(kExitNoTablo, failure ? link::describe_open_failure(*failure)
                                    : "the port " + command_.port + " cannot be opened");
         return false;
       }
-      program_.Fixed_Port = command_.port;
+      program_.fixed_port = command_.port;
     }
-    services_.run_guarded([&dialog] { dialog.Button2Click(); });
-    if (!main_.Transport_Present) {
+    services_.run_guarded([&dialog] { dialog.discover_tablo(); });
+    if (!main_.transport_present) {
       // Why: the ports that would not open (in use, no permission), or those that did not answer.
-      std::string detail = dialog.Transport_Failure_Detail();
+      std::string detail = dialog.transport_failure_detail();
       for (std::size_t at = detail.find('\n'); at != std::string::npos; at = detail.find('\n'))
         detail.replace(at, 1, "; ");
       fail(kExitNoTablo, "no tablo found: " + detail);
       result_.status = "No transport device";
       return false;
     }
-    result_.port = main_.Link_Settings.port_name;
-    program_.Fixed_Port = result_.port;
-    program_.Fixed_Port_Identified = true;
+    result_.port = main_.link_settings.port_name;
+    program_.fixed_port = result_.port;
+    program_.fixed_port_identified = true;
     return true;
   }
 
@@ -360,7 +361,7 @@ class HeadlessRun {
   // released again.
   void list_ports() {
     start_up();
-    link::Close_Port(program_.ports, main_.Port_Handle);
+    link::close_port(program_.ports, main_.port_handle);
     const std::filesystem::path pinned_dir = program_.program_dir / "ports";
     for (int number = kFirstDiscoveredPort; number <= kLastDiscoveredPort; ++number) {
       PortEntry port;
@@ -381,42 +382,42 @@ class HeadlessRun {
   }
 
   void probe(PortEntry& port) {
-    link::PortHandle& handle = main_.Port_Handle;
-    const link::LinkSettings& settings = main_.Link_Settings;
+    link::PortHandle& handle = main_.port_handle;
+    const link::LinkSettings& settings = main_.link_settings;
     services_.run_guarded([&] {
-      handle = link::Open_Port(program_.ports, port.name, settings.baud, settings.parity);
+      handle = link::open_port(program_.ports, port.name, settings.baud, settings.parity);
     });
     port.opens = link::is_open(handle);
     if (!port.opens) {
       const std::optional<link::OpenFailure> failure = ports_.last_open_failure();
-      port.failure = failure ? link::Open_Failure_Reason(*failure) : "cannot be opened";
+      port.failure = failure ? link::open_failure_reason(*failure) : "cannot be opened";
       handle = link::kNoPort;
       return;
     }
     if (command_.probe) {
-      main_.Link_Settings.port_name = port.name;
-      link::CommandLink& link = program_.Link;
-      link.Command_Text = "WHO=";
-      services_.run_guarded([&link] { link.Run_Command(); });
-      port.tablo = link.Outcome.Identified;
-      if (link.Outcome.Identified)
-        port.identity = base::printable(link.Reply_Line);
+      main_.link_settings.port_name = port.name;
+      link::CommandLink& link = program_.command_link;
+      link.command_text = "WHO=";
+      services_.run_guarded([&link] { link.run_command(); });
+      port.tablo = link.outcome.identified;
+      if (link.outcome.identified)
+        port.identity = base::printable(link.reply_line);
     }
-    link::Close_Port(program_.ports, handle);
+    link::close_port(program_.ports, handle);
   }
 
   void collect_read_back(bool after_upload) {
-    if (!program_.Link.Outcome.DataReply)
+    if (!program_.command_link.outcome.data_reply)
       return;
-    link::ValueFieldArray fields = main_.Value_Fields;
+    link::ValueFieldArray fields = main_.value_fields;
     // After the upload's read-back the slots keep the operator's values; the tablo's are in
     // the reply.
-    if (after_upload && !link::Parse_Read_Fields(program_.Link.Reply_Line, fields))
+    if (after_upload && !link::parse_read_fields(program_.command_link.reply_line, fields))
       return;
     result_.values.clear();
     for (int slot = 1; slot <= link::kSlotCount; ++slot)
-      result_.values.push_back(link::Format_Value(fields[slot], main_.Digits()));
-    result_.controller = link::Convert_Controller_Fields(fields);
+      result_.values.push_back(link::format_value(fields[slot], main_.digit_count()));
+    result_.controller = link::convert_controller_fields(fields);
   }
 
   void fail(int code, std::string error) {
@@ -428,14 +429,14 @@ class HeadlessRun {
   HeadlessServices services_;
   link::PosixSerialPorts ports_;
   Program program_;
-  TForm1& main_;
+  MainWindow& main_;
   Result result_;
   bool exchanged_ = false;
 };
 
 }  // namespace
 
-int Report_Usage_Error(const CommandLine& command) {
+int report_usage_error(const CommandLine& command) {
   Result result;
   result.exit_code = kExitUsage;
   result.status = "Usage error";
@@ -443,13 +444,13 @@ int Report_Usage_Error(const CommandLine& command) {
   return report(command, result);
 }
 
-int Run_Headless(const CommandLine& command, const std::filesystem::path& executable) {
+int run_headless(const CommandLine& command, const std::filesystem::path& executable) {
   Result failure;
   failure.exit_code = kExitUsage;
 
   std::string error;
   const std::optional<std::filesystem::path> program_dir =
-      Prepare_Program_Dir(Current_Program_Dir_Inputs(executable, command.dir), error);
+      prepare_program_dir(current_program_dir_inputs(executable, command.dir), error);
   if (!program_dir) {
     failure.errors = {error};
     return report(command, failure);
@@ -460,8 +461,8 @@ int Run_Headless(const CommandLine& command, const std::filesystem::path& execut
   if (command.mode == CommandLine::Mode::Send) {
     const int digits = command.digits.value_or(kStartDigits);
     prices = command.file.empty()
-                 ? Read_Data_File_Prices(*program_dir / TForm1::kDataFileName, digits)
-                 : Read_Price_File(command.file, command.file, digits);
+                 ? read_data_file_prices(*program_dir / MainWindow::kDataFileName, digits)
+                 : read_price_file(command.file, command.file, digits);
     if (!prices.errors.empty()) {
       failure.errors = prices.errors;
       failure.errors.back() += "; nothing was sent";

@@ -18,14 +18,14 @@ enum ExitCode : int {
 
 // The exit code for the status text the main window's status bar shows after the operation;
 // `success` is the one text that means it worked ("Sent OK" or "Reading Ok").
-int Exit_Code_For_Status(std::string_view status, std::string_view success);
+int exit_code_for_status(std::string_view status, std::string_view success);
 
 // Runs --send, --read or --list-ports on the same windows' models as the window, without a
 // display. Writes the result to standard output and the reason of a failure, in one line, to
 // standard error; returns the exit code.
-int Run_Headless(const CommandLine& command, const std::filesystem::path& executable);
+int run_headless(const CommandLine& command, const std::filesystem::path& executable);
 
 // A command line that was refused: one line on standard error, and with --json the result too.
-int Report_Usage_Error(const CommandLine& command);
+int report_usage_error(const CommandLine& command);
 
 }  // namespace tablo::app

@@ -63,7 +63,7 @@ void HeadlessServices::show_modal(controls::Window& window) {
     return;
   std::string text = window.caption();
   if (const auto* notice = dynamic_cast<const settings::NoticeDialog*>(&window)) {
-    for (const controls::Label* line : {&notice->Label1, &notice->Label2, &notice->Label3}) {
+    for (const controls::Label* line : {&notice->line_1, &notice->line_2, &notice->line_3}) {
       if (line->visible() && !line->caption().empty())
         text += (text.empty() ? "" : ": ") + line->caption();
     }

@@ -16,9 +16,9 @@
 int main(int argc, char** argv) {
   using tablo::app::CommandLine;
   const CommandLine command =
-      tablo::app::Parse_Command_Line(std::vector<std::string>(argv, argv + argc));
+      tablo::app::parse_command_line(std::vector<std::string>(argv, argv + argc));
   if (!command.error.empty())
-    return tablo::app::Report_Usage_Error(command);
+    return tablo::app::report_usage_error(command);
   if (command.mode == CommandLine::Mode::Help) {
     std::fputs(tablo::app::kUsage, stdout);
     return 0;
@@ -29,15 +29,15 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path executable = tablo::app::running_executable();
   if (command.mode != CommandLine::Mode::Window)
-    return tablo::app::Run_Headless(command, executable);
+    return tablo::app::run_headless(command, executable);
 
-  if (const std::optional<std::string> missing = tablo::app::Missing_Display()) {
+  if (const std::optional<std::string> missing = tablo::app::missing_display()) {
     std::fprintf(stderr, "tablo-uploader: cannot open the window: %s\n", missing->c_str());
     return tablo::app::kExitUsage;
   }
   std::string error;
-  const auto program_dir = tablo::app::Prepare_Program_Dir(
-      tablo::app::Current_Program_Dir_Inputs(executable, command.dir), error);
+  const auto program_dir = tablo::app::prepare_program_dir(
+      tablo::app::current_program_dir_inputs(executable, command.dir), error);
   if (!program_dir) {
     std::fprintf(stderr, "tablo-uploader: %s\n", tablo::base::terminal_safe(error).c_str());
     return tablo::app::kExitUsage;
@@ -49,5 +49,5 @@ int main(int argc, char** argv) {
     toolkit_argv.push_back(argument.data());
   toolkit_argv.push_back(nullptr);
   int toolkit_argc = static_cast<int>(toolkit_arguments.size());
-  return tablo::app::Run_Window(toolkit_argc, toolkit_argv.data(), executable, *program_dir);
+  return tablo::app::run_window(toolkit_argc, toolkit_argv.data(), executable, *program_dir);
 }

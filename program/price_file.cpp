@@ -25,7 +25,7 @@ std::string in_quotes(std::string_view line) {
 
 }  // namespace
 
-std::optional<std::string> Read_Small_Regular_File(const std::filesystem::path& file,
+std::optional<std::string> read_small_regular_file(const std::filesystem::path& file,
                                                    const std::string& shown_name,
                                                    std::string& error) {
   const std::string name = base::printable(shown_name, 200);
@@ -65,11 +65,11 @@ std::optional<std::string> Read_Small_Regular_File(const std::filesystem::path& 
   return refuse("larger than 64 KiB; a price file has ten short lines");
 }
 
-PriceSource Read_Price_File(const std::filesystem::path& file, const std::string& shown_name,
+PriceSource read_price_file(const std::filesystem::path& file, const std::string& shown_name,
                             int digits) {
   PriceSource source;
   std::string error;
-  const std::optional<std::string> contents = Read_Small_Regular_File(file, shown_name, error);
+  const std::optional<std::string> contents = read_small_regular_file(file, shown_name, error);
   if (!contents) {
     source.errors.push_back(error);
     return source;
@@ -78,7 +78,7 @@ PriceSource Read_Price_File(const std::filesystem::path& file, const std::string
   const std::vector<std::string_view> lines = base::split_lines(*contents);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string where = name + " line " + std::to_string(i + 1) + ": ";
-    const link::PriceNumber price = link::Read_Price_Number(lines[i], digits);
+    const link::PriceNumber price = link::read_price_number(lines[i], digits);
     if (i >= source.prices.size()) {
       // Blank lines at the end, as an editor leaves them, are no eleventh price.
       if (price.kind != link::PriceNumber::Kind::Empty)
@@ -112,7 +112,7 @@ PriceSource Read_Price_File(const std::filesystem::path& file, const std::string
   return source;
 }
 
-PriceSource Read_Data_File_Prices(const std::filesystem::path& file, int digits) {
+PriceSource read_data_file_prices(const std::filesystem::path& file, int digits) {
   PriceSource source;
   std::error_code missing;
   if (!std::filesystem::exists(file, missing)) {
@@ -121,12 +121,12 @@ PriceSource Read_Data_File_Prices(const std::filesystem::path& file, int digits)
   }
   std::string error;
   const std::optional<std::string> contents =
-      Read_Small_Regular_File(file, file.filename().string(), error);
+      read_small_regular_file(file, file.filename().string(), error);
   if (!contents) {
     source.errors.push_back(error);
     return source;
   }
-  const DataFileLines lines = Read_Data_File_Lines(*contents);
+  const DataFileLines lines = read_data_file_lines(*contents);
   for (const int line : lines.damaged) {
     source.errors.push_back(
         base::printable(file.filename().string(), 200) + " line " + std::to_string(line) + ": " +
@@ -134,7 +134,7 @@ PriceSource Read_Data_File_Prices(const std::filesystem::path& file, int digits)
   }
   for (std::size_t slot = 0; slot < source.prices.size(); ++slot) {
     const std::string& line = lines.lines[slot];
-    source.prices[slot] = link::Format_Value(line.empty() ? "     " : line, digits);
+    source.prices[slot] = link::format_value(line.empty() ? "     " : line, digits);
   }
   return source;
 }

@@ -24,15 +24,15 @@ struct PriceSource {
 // A file written by another program: one decimal number per line, read as a number and shown with
 // exactly `digits` digits; an empty line, or a line past the end, keeps the tablo's price. Every
 // line the board cannot show exactly is reported. `shown_name` names the file in the messages.
-PriceSource Read_Price_File(const std::filesystem::path& file, const std::string& shown_name,
+PriceSource read_price_file(const std::filesystem::path& file, const std::string& shown_name,
                             int digits);
 
 // The program's own data file, read as the window reads it: every slot gets the edit's text.
-PriceSource Read_Data_File_Prices(const std::filesystem::path& file, int digits);
+PriceSource read_data_file_prices(const std::filesystem::path& file, int digits);
 
 // The contents of a regular file of at most kMaxPriceFileSize bytes, or nothing with `error` set.
 // What is not a regular file (a device, a pipe, a folder) or is larger is refused before reading.
-std::optional<std::string> Read_Small_Regular_File(const std::filesystem::path& file,
+std::optional<std::string> read_small_regular_file(const std::filesystem::path& file,
                                                    const std::string& shown_name,
                                                    std::string& error);
 

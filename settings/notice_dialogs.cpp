@@ -7,7 +7,7 @@ NoticeDialog::NoticeDialog(const std::vector<std::string>& lines) {
   set_client_size(kClientWidth, kClientHeight);
   set_centred(true);
   set_fixed_size(true);
-  controls::Label* labels[] = {&Label1, &Label2, &Label3};
+  controls::Label* labels[] = {&line_1, &line_2, &line_3};
   // The lines sit centred one under the other, the block in the middle of the space above "Ok".
   const int count = static_cast<int>(lines.size());
   const int first_top = (80 - count * 20) / 2;
@@ -19,43 +19,43 @@ NoticeDialog::NoticeDialog(const std::vector<std::string>& lines) {
     if (i < count)
       label.set_caption(lines[static_cast<std::size_t>(i)]);
   }
-  Button1.set_caption("Ok");
-  Button1.set_geometry({(kClientWidth - 75) / 2, 82, 75, 25});
+  ok_button.set_caption("Ok");
+  ok_button.set_geometry({(kClientWidth - 75) / 2, 82, 75, 25});
   // The button first hides the dialog, which ends its modal state.
-  Button1.on_click = [this] { hide(); };
+  ok_button.on_click = [this] { hide(); };
 }
 
-TForm8::TForm8()
+ConnectionErrorNotice::ConnectionErrorNotice()
     : NoticeDialog({"კავშირის შეცდომა", "ჩართეთ ტაბლო!!!",
                     "შეამოწმეთ კაბელი, USB გადამყვანი და პორტის ნომერი"}) {}
 
-TForm9::TForm9() : NoticeDialog({"მონაცემები გადაიცა შეცდომით"}) {}
+SendingErrorNotice::SendingErrorNotice() : NoticeDialog({"მონაცემები გადაიცა შეცდომით"}) {}
 
-TForm10::TForm10()
+ReadingErrorNotice::ReadingErrorNotice()
     : NoticeDialog({"ტაბლოში მონაცემები დარღვეულია", "გთხოვთ განმეორებით გადაგზავნოთ მონაცემები"}) {
 }
 
-TAboutBox::TAboutBox(const std::string& program_dir) {
+AboutBox::AboutBox(const std::string& program_dir) {
   set_caption("About");
   set_client_size(kClientWidth, kClientHeight);
   set_centred(true);
-  Panel1.set_geometry({8, 8, kClientWidth - 16, 151});
-  Panel1.set_framed(true);
-  ProgramIcon.set_geometry({8, 8, 64, 64});
-  ProgramIcon.set_resource("logo.png");
-  ProductName.set_caption("Tablo Uploader");
-  ProductName.set_geometry({88, 16, 160, 17});
-  Version.set_caption("Version 1.11");
-  Version.set_geometry({88, 40, 160, 17});
-  Copyright.set_caption("\"KESTA\" LTD.");
-  Copyright.set_geometry({8, 88, 240, 17});
-  FolderTitle.set_caption("Program folder:");
-  FolderTitle.set_geometry({8, 108, kClientWidth - 32, 17});
-  Folder.set_caption(program_dir);
-  Folder.set_geometry({8, 126, kClientWidth - 32, 17});
-  OKButton.set_caption("OK");
-  OKButton.set_geometry({(kClientWidth - 75) / 2, 166, 75, 25});
-  OKButton.on_click = [this] { hide(); };
+  panel.set_geometry({8, 8, kClientWidth - 16, 151});
+  panel.set_framed(true);
+  program_icon.set_geometry({8, 8, 64, 64});
+  program_icon.set_resource("logo.png");
+  product_name.set_caption("Tablo Uploader");
+  product_name.set_geometry({88, 16, 160, 17});
+  version.set_caption("Version 1.11");
+  version.set_geometry({88, 40, 160, 17});
+  copyright.set_caption("\"KESTA\" LTD.");
+  copyright.set_geometry({8, 88, 240, 17});
+  folder_title.set_caption("Program folder:");
+  folder_title.set_geometry({8, 108, kClientWidth - 32, 17});
+  folder.set_caption(program_dir);
+  folder.set_geometry({8, 126, kClientWidth - 32, 17});
+  ok_button.set_caption("OK");
+  ok_button.set_geometry({(kClientWidth - 75) / 2, 166, 75, 25});
+  ok_button.on_click = [this] { hide(); };
 }
 
 }  // namespace tablo::settings

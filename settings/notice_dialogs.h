@@ -15,47 +15,47 @@ class NoticeDialog : public controls::Window {
 
   explicit NoticeDialog(const std::vector<std::string>& lines);
 
-  controls::Label Label1{this};
-  controls::Label Label2{this};
-  controls::Label Label3{this};
-  controls::Button Button1{this};  // "Ok"
+  controls::Label line_1{this};
+  controls::Label line_2{this};
+  controls::Label line_3{this};
+  controls::Button ok_button{this};  // "Ok"
 };
 
 // Connection error.
-class TForm8 : public NoticeDialog {
+class ConnectionErrorNotice : public NoticeDialog {
  public:
-  TForm8();
+  ConnectionErrorNotice();
 };
 
 // Sending error.
-class TForm9 : public NoticeDialog {
+class SendingErrorNotice : public NoticeDialog {
  public:
-  TForm9();
+  SendingErrorNotice();
 };
 
 // Reading error.
-class TForm10 : public NoticeDialog {
+class ReadingErrorNotice : public NoticeDialog {
  public:
-  TForm10();
+  ReadingErrorNotice();
 };
 
 // The about box: created when asked for, shown modally, destroyed when closed.
-class TAboutBox : public controls::Window {
+class AboutBox : public controls::Window {
  public:
   static constexpr int kClientWidth = 420;
   static constexpr int kClientHeight = 200;
 
   // `program_dir` is the folder the program keeps its files in, shown so the operator can find
   // them (it is not always the program's own folder).
-  explicit TAboutBox(const std::string& program_dir = {});
-  controls::Panel Panel1{this};
-  controls::Label ProductName{&Panel1};
-  controls::Label Version{&Panel1};
-  controls::Label Copyright{&Panel1};
-  controls::Label FolderTitle{&Panel1};
-  controls::Label Folder{&Panel1};
-  controls::Image ProgramIcon{&Panel1};
-  controls::Button OKButton{this};
+  explicit AboutBox(const std::string& program_dir = {});
+  controls::Panel panel{this};
+  controls::Label product_name{&panel};
+  controls::Label version{&panel};
+  controls::Label copyright{&panel};
+  controls::Label folder_title{&panel};
+  controls::Label folder{&panel};
+  controls::Image program_icon{&panel};
+  controls::Button ok_button{this};
 };
 
 }  // namespace tablo::settings

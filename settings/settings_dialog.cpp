@@ -20,97 +20,97 @@ constexpr int kStatusBarHeight = 19;
 // value / unit to the nearest integer, a half to the even neighbour.
 int rounded_ratio(int value, int unit) {
   const long long magnitude =
-      link::Round_Half_Even(value < 0 ? -static_cast<long long>(value) : value, unit);
+      link::round_half_even(value < 0 ? -static_cast<long long>(value) : value, unit);
   return static_cast<int>(value < 0 ? -magnitude : magnitude);
 }
 
 }  // namespace
 
-TForm2::TForm2(app::Program& program) : program_(program), services_(program.services) {
+SettingsDialog::SettingsDialog(app::Program& program)
+    : program_(program), services_(program.services) {
   lay_out_design();
 
-  ComboBox1.on_change = [this] { ComboBox1Change(); };
-  ComboBox11.on_change = [this] { ComboBox11Change(); };
-  ComboBox3.on_change = [this] { ComboBox3Change(); };
-  Button2.on_click = [this] { Button2Click(); };
-  SpinEdit5.on_change = [this] { SpinEdit5Change(); };
-  SpinEdit4.on_change = [this] { SpinEdit4Change(); };
-  CheckBox2.on_click = [this] { CheckBox2Click(); };
-  SpinEdit1.on_change = [this] { SpinEdit1Change(); };
-  CheckBox5.on_click = [this] { CheckBox5Click(); };
-  SpinEdit3.on_change = [this] { SpinEdit3Change(); };
-  SpinEdit10.on_change = [this] { SpinEdit10Change(); };
-  CheckBox9.on_click = [this] { CheckBox9Click(); };
-  TntCheckBox3.on_click = [this] { TntCheckBox3Click(); };
-  TntCheckBox1.on_click = [this] { TntCheckBox1Click(); };
-  Button4.on_click = [this] { Button4Click(); };
-  Btn_OK_.on_click = [this] { Btn_OK_Click(); };
-  RadioGroup2.on_click = [this] { RadioGroup2Click(); };
-  RadioGroup4.on_click = [this] { RadioGroup4Click(); };
-  on_show = [this] { FormShow(); };
-  on_hide = [this] { FormHide(); };
+  port_box.on_change = [this] { port_changed(); };
+  baud_box.on_change = [this] { baud_changed(); };
+  parity_box.on_change = [this] { parity_changed(); };
+  refresh_button.on_click = [this] { discover_tablo(); };
+  timeout_edit.on_change = [this] { timeout_changed(); };
+  attempts_edit.on_change = [this] { attempts_changed(); };
+  send_if_changed_check.on_click = [this] { send_if_changed_clicked(); };
+  auto_load_interval_edit.on_change = [this] { auto_load_interval_changed(); };
+  one_way_check.on_click = [this] { one_way_clicked(); };
+  digit_count.on_change = [this] { digit_count_changed(); };
+  product_count.on_change = [this] { product_count_changed(); };
+  back_light_control.on_click = [this] { back_light_control_clicked(); };
+  brightness_control.on_click = [this] { brightness_control_clicked(); };
+  protocol_panel_check.on_click = [this] { protocol_panel_clicked(); };
+  clear_log_button.on_click = [this] { clear_log(); };
+  close_button.on_click = [this] { close_clicked(); };
+  controlled_by.on_click = [this] { controlled_by_clicked(); };
+  timer_used.on_click = [this] { timer_used_clicked(); };
+  on_show = [this] { window_shown(); };
+  on_hide = [this] { window_hidden(); };
 }
 
-void TForm2::lay_out_design() {
+void SettingsDialog::lay_out_design() {
   set_caption(kCaption);
   set_fixed_size(true);
   set_client_size(533, 409);
 
-  SerialPort1.set_caption("Port settings");
-  SerialPort1.set_framed(true);
-  SerialPort1.set_geometry({8, 4, 250, 52});
-  SpinEdit5.set_geometry({12, 22, 49, 21});
-  Label5.set_caption("Timeout ");
-  Label5.set_geometry({68, 25, 44, 13});
-  TntLabel1.set_caption("(x100 mSec)");
-  TntLabel1.set_geometry({114, 25, 80, 13});
-  ComboBox1.set_items({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                       "COM10", "COM11", "COM12", "COM13", "COM14"});
-  ComboBox1.set_text("COM1");
-  ComboBox1.set_drop_down_count(4);
-  ComboBox11.set_items({"110", "150", "300", "600", "1200", "2400", "4800", "9600", "14400",
-                        "19200", "28800", "38400", "57600", "76800", "115200", "192000", "230400",
-                        "460800"});
-  ComboBox11.set_text("9600");
-  ComboBox3.set_items({"None", "Odd", "Even", "Mark", "Space"});
-  ComboBox3.set_text("None");
-  Button2.set_caption("Refresh");
-  for (controls::Control* hidden :
-       std::initializer_list<controls::Control*>{&ComboBox1, &ComboBox11, &ComboBox3, &Button2}) {
+  port_group.set_caption("Port settings");
+  port_group.set_framed(true);
+  port_group.set_geometry({8, 4, 250, 52});
+  timeout_edit.set_geometry({12, 22, 49, 21});
+  timeout_label.set_caption("Timeout ");
+  timeout_label.set_geometry({68, 25, 44, 13});
+  timeout_unit_label.set_caption("(x100 mSec)");
+  timeout_unit_label.set_geometry({114, 25, 80, 13});
+  port_box.set_items({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                      "COM10", "COM11", "COM12", "COM13", "COM14"});
+  port_box.set_text("COM1");
+  port_box.set_drop_down_count(4);
+  baud_box.set_items({"110", "150", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
+                      "28800", "38400", "57600", "76800", "115200", "192000", "230400", "460800"});
+  baud_box.set_text("9600");
+  parity_box.set_items({"None", "Odd", "Even", "Mark", "Space"});
+  parity_box.set_text("None");
+  refresh_button.set_caption("Refresh");
+  for (controls::Control* hidden : std::initializer_list<controls::Control*>{
+           &port_box, &baud_box, &parity_box, &refresh_button}) {
     hidden->set_geometry({160, 24, 80, 21});
     hidden->set_visible(false);
   }
 
-  GroupBox4.set_caption("Interface settings");
-  GroupBox4.set_framed(true);
-  GroupBox4.set_geometry({8, 60, 250, 52});
-  SpinEdit4.set_geometry({12, 22, 49, 21});
-  TntLabel4.set_caption("მცდელობების რაოდენობა");
-  TntLabel4.set_geometry({68, 25, 170, 13});
-  CheckBox3.set_caption("Manage Checksumms");
-  CheckBox3.set_visible(false);
-  CheckBox5.set_caption("ცალმხრივი კავშირი");
-  CheckBox5.set_visible(false);
+  interface_group.set_caption("Interface settings");
+  interface_group.set_framed(true);
+  interface_group.set_geometry({8, 60, 250, 52});
+  attempts_edit.set_geometry({12, 22, 49, 21});
+  attempts_label.set_caption("მცდელობების რაოდენობა");
+  attempts_label.set_geometry({68, 25, 170, 13});
+  checksums_check.set_caption("Manage Checksumms");
+  checksums_check.set_visible(false);
+  one_way_check.set_caption("ცალმხრივი კავშირი");
+  one_way_check.set_visible(false);
 
-  GroupBox1.set_caption("Auto functions");
-  GroupBox1.set_framed(true);
-  GroupBox1.set_geometry({8, 136, 250, 73});
-  GroupBox1.set_visible(false);
-  Auto_Load_Chb.set_caption("Autoload file every");
-  Auto_Load_Chb.set_geometry({12, 20, 130, 17});
-  SpinEdit1.set_geometry({146, 18, 49, 21});
-  Label1.set_caption("Sec");
-  Label1.set_geometry({200, 21, 30, 13});
-  CheckBox2.set_caption("Send if file changed");
-  CheckBox2.set_geometry({12, 46, 150, 17});
+  auto_group.set_caption("Auto functions");
+  auto_group.set_framed(true);
+  auto_group.set_geometry({8, 136, 250, 73});
+  auto_group.set_visible(false);
+  auto_load_check.set_caption("Autoload file every");
+  auto_load_check.set_geometry({12, 20, 130, 17});
+  auto_load_interval_edit.set_geometry({146, 18, 49, 21});
+  auto_load_unit_label.set_caption("Sec");
+  auto_load_unit_label.set_geometry({200, 21, 30, 13});
+  send_if_changed_check.set_caption("Send if file changed");
+  send_if_changed_check.set_geometry({12, 46, 150, 17});
 
-  TntGroupBox1.set_caption("კონტროლერის პარამეტრები");
-  TntGroupBox1.set_framed(true);
-  TntGroupBox1.set_geometry({266, 4, 259, 108});
-  RadioGroup1.set_caption("Flash");
-  RadioGroup1.set_items({"OFF", "ON"});
-  RadioGroup1.set_columns(2);
-  RadioGroup1.set_geometry({12, 22, 120, 41});
+  controller_group.set_caption("კონტროლერის პარამეტრები");
+  controller_group.set_framed(true);
+  controller_group.set_geometry({266, 4, 259, 108});
+  flash_mode.set_caption("Flash");
+  flash_mode.set_items({"OFF", "ON"});
+  flash_mode.set_columns(2);
+  flash_mode.set_geometry({12, 22, 120, 41});
   const auto hidden_group = [](controls::RadioGroup& group, const char* caption,
                                std::vector<std::string> items) {
     group.set_caption(caption);
@@ -118,50 +118,50 @@ void TForm2::lay_out_design() {
     group.set_geometry({140, 22, 110, 41});
     group.set_visible(false);
   };
-  hidden_group(RadioGroup3, "Inverse Signals", {"WOSHMT", "SHMITH"});
-  hidden_group(RadioGroup2, "Controlled by", {"PC", "MODEM"});
-  hidden_group(RadioGroup4, "Timer used", {"NO", "YES"});
-  hidden_group(RadioGroup5, "Temperature sensor used", {"NO", "YES"});
-  hidden_group(RadioGroup6, "Events from tablo", {"DISABLE", "ENABLE"});
-  hidden_group(TntRadioGroup1, "ტემპ. საათის სექცია",
+  hidden_group(inverse_signals, "Inverse Signals", {"WOSHMT", "SHMITH"});
+  hidden_group(controlled_by, "Controlled by", {"PC", "MODEM"});
+  hidden_group(timer_used, "Timer used", {"NO", "YES"});
+  hidden_group(temperature_used, "Temperature sensor used", {"NO", "YES"});
+  hidden_group(events_from_tablo, "Events from tablo", {"DISABLE", "ENABLE"});
+  hidden_group(time_temperature_section, "ტემპ. საათის სექცია",
                {"OFF", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
 
-  SpinEdit3.set_geometry({274, 116, 49, 21});
-  SpinEdit3.set_visible(false);
-  TntLabel3.set_caption("თანრიგების რაოდენობა");
-  TntLabel3.set_geometry({330, 119, 180, 13});
-  TntLabel3.set_visible(false);
-  SpinEdit10.set_geometry({274, 116, 49, 21});
-  TntLabel2.set_caption("პროდუქტების რაოდენობა");
-  TntLabel2.set_geometry({330, 119, 180, 13});
-  CheckBox9.set_caption("განათების მართვა");
-  CheckBox9.set_visible(false);
-  TntCheckBox3.set_caption("სიკაშკაშის მართვა");
-  TntCheckBox3.set_visible(false);
-  TntCheckBox1.set_caption("Protocol panel");
-  TntCheckBox1.set_geometry({12, 118, 150, 17});
+  digit_count.set_geometry({274, 116, 49, 21});
+  digit_count.set_visible(false);
+  digit_count_label.set_caption("თანრიგების რაოდენობა");
+  digit_count_label.set_geometry({330, 119, 180, 13});
+  digit_count_label.set_visible(false);
+  product_count.set_geometry({274, 116, 49, 21});
+  product_count_label.set_caption("პროდუქტების რაოდენობა");
+  product_count_label.set_geometry({330, 119, 180, 13});
+  back_light_control.set_caption("განათების მართვა");
+  back_light_control.set_visible(false);
+  brightness_control.set_caption("სიკაშკაშის მართვა");
+  brightness_control.set_visible(false);
+  protocol_panel_check.set_caption("Protocol panel");
+  protocol_panel_check.set_geometry({12, 118, 150, 17});
 
-  Panel1.set_geometry({8, 140, 517, kProtocolPanelHeight});
-  Memo3.set_geometry({0, 0, 517, 192});
-  Button4.set_caption("Clear memo");
-  Button4.set_geometry({0, 198, 90, 25});
-  Memo1.set_visible(false);
-  Memo2.set_visible(false);
-  Btn_OK_.set_caption("Close");
-  Btn_OK_.set_geometry({450, 370, 75, 25});
-  TntStatusBar1.set_panels({{"", 50, controls::Alignment::Left}});
-  TntStatusBar1.set_geometry(
+  protocol_panel.set_geometry({8, 140, 517, kProtocolPanelHeight});
+  protocol_log.set_geometry({0, 0, 517, 192});
+  clear_log_button.set_caption("Clear memo");
+  clear_log_button.set_geometry({0, 198, 90, 25});
+  spare_list_1.set_visible(false);
+  spare_list_2.set_visible(false);
+  close_button.set_caption("Close");
+  close_button.set_geometry({450, 370, 75, 25});
+  status_bar.set_panels({{"", 50, controls::Alignment::Left}});
+  status_bar.set_geometry(
       {0, client_height() - kStatusBarHeight, client_width(), kStatusBarHeight});
 }
 
 // ---- Showing and closing ----
 
-void TForm2::FormShow() {
-  app::TForm1& main = program_.Form1;
-  display::TForm13& automatic = program_.Form13;
+void SettingsDialog::window_shown() {
+  app::MainWindow& main = program_.main_window;
+  display::AutoControlsDialog& automatic = program_.auto_controls;
   set_top(automatic.visible() ? automatic.top() + automatic.height() : main.top());
   set_left(main.width() + 20);
-  main.Timer1.set_enabled(false);
+  main.auto_load_timer.set_enabled(false);
 
   std::error_code error;
   if (!std::filesystem::exists(main.data_file(), error)) {
@@ -171,71 +171,71 @@ void TForm2::FormShow() {
     base::replace_file_atomically(main.data_file(), lines);
   }
 
-  SpinEdit1.set_value(rounded_ratio(main.Link_Settings.auto_load_interval_ms, 1000));
-  SpinEdit5.set_value(rounded_ratio(main.Link_Settings.timeout_ms, 100));
-  CheckBox2.set_checked(main.Link_Settings.send_if_changed);
-  SpinEdit4.set_value(main.Link_Settings.attempts);
-  SpinEdit1.set_enabled(Auto_Load_Chb.checked());
-  Label1.set_enabled(Auto_Load_Chb.checked());
+  auto_load_interval_edit.set_value(rounded_ratio(main.link_settings.auto_load_interval_ms, 1000));
+  timeout_edit.set_value(rounded_ratio(main.link_settings.timeout_ms, 100));
+  send_if_changed_check.set_checked(main.link_settings.send_if_changed);
+  attempts_edit.set_value(main.link_settings.attempts);
+  auto_load_interval_edit.set_enabled(auto_load_check.checked());
+  auto_load_unit_label.set_enabled(auto_load_check.checked());
 
-  display::TForm12& tablo = program_.Form12;
-  tablo.Panel1.set_visible(tablo.RadioGroup2.item_index() != 0);
-  automatic.Button3.set_enabled(std::filesystem::exists(automatic.Schedule_File(), error));
-  automatic.TntRadioGroup2Click();
-  automatic.TntRadioGroup1Click();
+  display::TabloTypeDialog& tablo = program_.tablo_type;
+  tablo.names_panel.set_visible(tablo.tablo_type.item_index() != 0);
+  automatic.schedule_button.set_enabled(std::filesystem::exists(automatic.schedule_file(), error));
+  automatic.brightness_mode_clicked();
+  automatic.back_light_mode_clicked();
 }
 
-void TForm2::FormHide() {
-  display::TForm13& automatic = program_.Form13;
+void SettingsDialog::window_hidden() {
+  display::AutoControlsDialog& automatic = program_.auto_controls;
   if (automatic.visible())
-    automatic.set_top(program_.Form1.top());
+    automatic.set_top(program_.main_window.top());
 }
 
-void TForm2::Btn_OK_Click() {
-  app::TForm1& main = program_.Form1;
-  main.Link_Settings.auto_load_interval_ms = SpinEdit1.value() * 1000;
-  main.Link_Settings.send_if_changed = CheckBox2.checked();
-  main.Link_Settings.timeout_ms = SpinEdit5.value() * 100;
-  main.Link_Settings.attempts = SpinEdit4.value();
+void SettingsDialog::close_clicked() {
+  app::MainWindow& main = program_.main_window;
+  main.link_settings.auto_load_interval_ms = auto_load_interval_edit.value() * 1000;
+  main.link_settings.send_if_changed = send_if_changed_check.checked();
+  main.link_settings.timeout_ms = timeout_edit.value() * 100;
+  main.link_settings.attempts = attempts_edit.value();
   for (int k = 1; k <= 10; ++k)
-    main.row_labels[k - 1]->set_caption(program_.Form12.name_edits[k - 1]->text());
+    main.price_rows[k - 1].label.set_caption(program_.tablo_type.name_edits[k - 1]->text());
   hide();
-  main.Save_Settings();
+  main.save_settings();
 }
 
 // ---- Port selection and discovery ----
 
-void TForm2::ComboBox1Change() {
-  app::TForm1& main = program_.Form1;
-  main.Link_Settings.port_name = ComboBox1.text();
-  if (main.Port_Handle != link::kNoPort) {
-    link::Close_Port(program_.ports, main.Port_Handle);
+void SettingsDialog::port_changed() {
+  app::MainWindow& main = program_.main_window;
+  main.link_settings.port_name = port_box.text();
+  if (main.port_handle != link::kNoPort) {
+    link::close_port(program_.ports, main.port_handle);
   } else {
-    main.Save_Settings();
+    main.save_settings();
   }
-  main.Port_Handle = link::Open_Port(program_.ports, main.Link_Settings.port_name,
-                                     main.Link_Settings.baud, main.Link_Settings.parity);
-  ComboBox1.set_color(main.Port_Handle == link::kFailedPort ? controls::kColorRed
-                                                            : controls::kColorWindow);
-  if (main.Port_Handle == link::kFailedPort && !main.Link_Settings.port_name.empty())
+  main.port_handle = link::open_port(program_.ports, main.link_settings.port_name,
+                                     main.link_settings.baud, main.link_settings.parity);
+  port_box.set_color(main.port_handle == link::kFailedPort ? controls::kColorRed
+                                                           : controls::kColorWindow);
+  if (main.port_handle == link::kFailedPort && !main.link_settings.port_name.empty())
     note_open_failure();
 }
 
-void TForm2::note_open_failure() {
+void SettingsDialog::note_open_failure() {
   const std::optional<link::OpenFailure> failure = program_.ports.last_open_failure();
   if (!failure)
     return;
-  const std::string text = link::Describe_Open_Failure(*failure);
-  if (std::find(Open_Failures.begin(), Open_Failures.end(), text) != Open_Failures.end())
+  const std::string text = link::describe_open_failure(*failure);
+  if (std::find(open_failures.begin(), open_failures.end(), text) != open_failures.end())
     return;
-  Open_Failures.push_back(text);
-  Memo3.add_line(text);
+  open_failures.push_back(text);
+  protocol_log.add_line(text);
   services_.diagnostic(text);
 }
 
-std::string TForm2::Transport_Failure_Detail() const {
+std::string SettingsDialog::transport_failure_detail() const {
   std::string detail;
-  for (const std::string& failure : Open_Failures)
+  for (const std::string& failure : open_failures)
     detail += (detail.empty() ? "" : "\n") + failure;
   if (!detail.empty())
     return detail;
@@ -245,251 +245,252 @@ std::string TForm2::Transport_Failure_Detail() const {
     return "No tablo answered on " + detail + ".";
   }
   return "No serial port was found: plug in the adapter, or name the port in " +
-         program_.Form1.Program_Dir + "ports/.";
+         program_.main_window.program_folder + "ports/.";
 }
 
-void TForm2::ComboBox11Change() {
-  program_.Form1.Link_Settings.baud = ComboBox11.text();
-  ComboBox1Change();
+void SettingsDialog::baud_changed() {
+  program_.main_window.link_settings.baud = baud_box.text();
+  port_changed();
 }
 
-void TForm2::ComboBox3Change() {
-  program_.Form1.Link_Settings.parity = ComboBox3.text();
-  ComboBox1Change();
+void SettingsDialog::parity_changed() {
+  program_.main_window.link_settings.parity = parity_box.text();
+  port_changed();
 }
 
-void TForm2::Button2Click() {
-  app::TForm1& main = program_.Form1;
-  link::CommandLink& link = program_.Link;
-  if (main.Verify_After_Send) {
-    main.Transport_Present = true;
+void SettingsDialog::discover_tablo() {
+  app::MainWindow& main = program_.main_window;
+  link::CommandLink& link = program_.command_link;
+  if (main.verify_after_send) {
+    main.transport_present = true;
     return;
   }
   // A scripted run names its port: once that port has answered, it is not searched for again.
-  const std::string& fixed_port = program_.Fixed_Port;
-  if (!fixed_port.empty() && program_.Fixed_Port_Identified && link::is_open(main.Port_Handle)) {
-    main.Transport_Present = true;
+  const std::string& fixed_port = program_.fixed_port;
+  if (!fixed_port.empty() && program_.fixed_port_identified && link::is_open(main.port_handle)) {
+    main.transport_present = true;
     return;
   }
-  main.StatusBar1.set_panel_text(0, "Searching tablos port");
+  main.status_bar.set_panel_text(0, "Searching tablos port");
   services_.process_events();
 
-  const std::string command = link.Command_Text;
+  const std::string command = link.command_text;
   // Whatever happens on the way, the caller's command and the search flag come back.
   const base::ScopeExit restore([&] {
-    link.Command_Text = command;
-    main.Port_Search_Active = false;
+    link.command_text = command;
+    main.port_search_active = false;
   });
-  ComboBox1.set_color(controls::kColorWindow);
-  main.Transport_Present = false;
-  main.Port_Search_Active = true;
-  std::string candidate = main.Link_Settings.port_name;
-  ComboBox1.clear_items();
-  Open_Failures.clear();
+  port_box.set_color(controls::kColorWindow);
+  main.transport_present = false;
+  main.port_search_active = true;
+  std::string candidate = main.link_settings.port_name;
+  port_box.clear_items();
+  open_failures.clear();
   unanswered_ports_.clear();
 
   const int last_probed = fixed_port.empty() ? kLastProbedPort : kFirstProbedPort;
-  for (int n = kFirstProbedPort; n <= last_probed && !main.Transport_Present; ++n) {
+  for (int n = kFirstProbedPort; n <= last_probed && !main.transport_present; ++n) {
     const std::string name = fixed_port.empty() ? "COM" + std::to_string(n) : fixed_port;
-    main.Link_Settings.port_name = name;
-    if (main.Port_Handle != link::kNoPort)
-      link::Close_Port(program_.ports, main.Port_Handle);
-    main.Port_Handle =
-        link::Open_Port(program_.ports, name, main.Link_Settings.baud, main.Link_Settings.parity);
-    if (main.Port_Handle == link::kFailedPort) {
+    main.link_settings.port_name = name;
+    if (main.port_handle != link::kNoPort)
+      link::close_port(program_.ports, main.port_handle);
+    main.port_handle =
+        link::open_port(program_.ports, name, main.link_settings.baud, main.link_settings.parity);
+    if (main.port_handle == link::kFailedPort) {
       // Names past the adapters present lead nowhere; only a device that would not open is news.
       const std::optional<link::OpenFailure> failure = program_.ports.last_open_failure();
       if (failure && !failure->device.empty())
         note_open_failure();
       continue;
     }
-    main.StatusBar1.set_panel_text(1, name);
+    main.status_bar.set_panel_text(1, name);
     services_.process_events();
-    ComboBox1.add_item(name);
-    ComboBox1.set_text(name);
-    link.Command_Text = "WHO=";
-    link.Run_Command();
-    if (link.Outcome.Identified) {
-      main.Transport_Present = true;
+    port_box.add_item(name);
+    port_box.set_text(name);
+    link.command_text = "WHO=";
+    link.run_command();
+    if (link.outcome.identified) {
+      main.transport_present = true;
       candidate = name;
     } else {
       unanswered_ports_.push_back(name);
     }
   }
 
-  program_.Fixed_Port_Identified = !fixed_port.empty() && main.Transport_Present;
-  if (main.Transport_Present) {
-    ComboBox1.set_text(candidate);
-  } else if (!ComboBox1.items().empty()) {
-    ComboBox1.set_item_index(0);
+  program_.fixed_port_identified = !fixed_port.empty() && main.transport_present;
+  if (main.transport_present) {
+    port_box.set_text(candidate);
+  } else if (!port_box.items().empty()) {
+    port_box.set_item_index(0);
   } else {
-    ComboBox1.set_text("");
+    port_box.set_text("");
   }
-  ComboBox1Change();
+  port_changed();
 }
 
 // ---- Link and display settings ----
 
-void TForm2::SpinEdit5Change() {
-  program_.Form1.Link_Settings.timeout_ms = SpinEdit5.value() * 100;
-  program_.Form1.Save_Settings();
+void SettingsDialog::timeout_changed() {
+  program_.main_window.link_settings.timeout_ms = timeout_edit.value() * 100;
+  program_.main_window.save_settings();
 }
 
-void TForm2::SpinEdit4Change() {
-  program_.Form1.Link_Settings.attempts = SpinEdit4.value();
-  program_.Form1.Save_Settings();
+void SettingsDialog::attempts_changed() {
+  program_.main_window.link_settings.attempts = attempts_edit.value();
+  program_.main_window.save_settings();
 }
 
-void TForm2::CheckBox2Click() {
-  program_.Form1.Link_Settings.send_if_changed = CheckBox2.checked();
-  program_.Form1.Save_Settings();
+void SettingsDialog::send_if_changed_clicked() {
+  program_.main_window.link_settings.send_if_changed = send_if_changed_check.checked();
+  program_.main_window.save_settings();
 }
 
-void TForm2::SpinEdit1Change() {
-  program_.Form1.Link_Settings.auto_load_interval_ms = SpinEdit1.value() * 1000;
-  program_.Form1.Save_Settings();
+void SettingsDialog::auto_load_interval_changed() {
+  program_.main_window.link_settings.auto_load_interval_ms = auto_load_interval_edit.value() * 1000;
+  program_.main_window.save_settings();
 }
 
-void TForm2::CheckBox5Click() {
-  app::TForm1& main = program_.Form1;
-  if (CheckBox5.checked()) {
-    main.Btn_Read_.set_visible(false);
-    RadioGroup6.set_item_index(-1);
-    RadioGroup6.set_enabled(false);
+void SettingsDialog::one_way_clicked() {
+  app::MainWindow& main = program_.main_window;
+  if (one_way_check.checked()) {
+    main.read_button.set_visible(false);
+    events_from_tablo.set_item_index(-1);
+    events_from_tablo.set_enabled(false);
   } else {
-    main.Btn_Read_.set_visible(true);
-    RadioGroup6.set_enabled(true);
+    main.read_button.set_visible(true);
+    events_from_tablo.set_enabled(true);
   }
-  Buttons_arrange();
-  main.Save_Settings();
+  arrange_controls();
+  main.save_settings();
 }
 
-void TForm2::SpinEdit3Change() {
-  app::TForm1& main = program_.Form1;
-  if (main.Settings_Loading)
+void SettingsDialog::digit_count_changed() {
+  app::MainWindow& main = program_.main_window;
+  if (main.settings_loading)
     return;
-  const int digits = SpinEdit3.value();
-  if (digits > Previous_Digits) {
-    for (controls::Edit* edit : main.row_edits)
-      edit->set_text(edit->text() + "0");
+  const int digits = digit_count.value();
+  if (digits > previous_digits) {
+    for (app::MainWindow::PriceRow& row : main.price_rows)
+      row.edit.set_text(row.edit.text() + "0");
   }
   for (int slot = 1; slot <= 10; ++slot)
-    main.Slot_Changed(slot);
-  Previous_Digits = digits;
+    main.slot_changed(slot);
+  previous_digits = digits;
 }
 
-void TForm2::SpinEdit10Change() {
-  program_.Form1.FormResize();
+void SettingsDialog::product_count_changed() {
+  program_.main_window.fit_to_product_count();
 }
 
-void TForm2::CheckBox9Click() {
-  app::TForm1& main = program_.Form1;
-  display::TForm13& automatic = program_.Form13;
-  if (CheckBox9.checked()) {
-    automatic.GroupBox5.set_visible(true);
-    automatic.Button3.set_top(automatic.GroupBox5.geometry().bottom() + 5);
-    main.RadioGroup2.set_visible(true);
-    main.Panel2.set_height(main.RadioGroup2.geometry().bottom() + 25);
+void SettingsDialog::back_light_control_clicked() {
+  app::MainWindow& main = program_.main_window;
+  display::AutoControlsDialog& automatic = program_.auto_controls;
+  if (back_light_control.checked()) {
+    automatic.back_light_group.set_visible(true);
+    automatic.schedule_button.set_top(automatic.back_light_group.geometry().bottom() + 5);
+    main.back_light.set_visible(true);
+    main.button_panel.set_height(main.back_light.geometry().bottom() + 25);
   } else {
-    automatic.GroupBox5.set_visible(false);
-    automatic.Button3.set_top(automatic.TntGroupBox1.geometry().bottom() + 5);
-    main.RadioGroup2.set_visible(false);
-    main.Panel2.set_height(main.RadioGroup2.top() + 25);
+    automatic.back_light_group.set_visible(false);
+    automatic.schedule_button.set_top(automatic.brightness_group.geometry().bottom() + 5);
+    main.back_light.set_visible(false);
+    main.button_panel.set_height(main.back_light.top() + 25);
   }
-  automatic.Btn_Close_.set_top(automatic.Button3.top());
-  automatic.set_height(automatic.Btn_Close_.geometry().bottom() + automatic.TntStatusBar1.height() +
+  automatic.close_button.set_top(automatic.schedule_button.top());
+  automatic.set_height(automatic.close_button.geometry().bottom() + automatic.status_bar.height() +
                        42);
-  main.FormResize();
-  main.Save_Settings();
+  main.fit_to_product_count();
+  main.save_settings();
 }
 
-void TForm2::TntCheckBox3Click() {
-  program_.Form1.RadioGroup1.set_visible(TntCheckBox3.checked());
-  program_.Form1.Save_Settings();
+void SettingsDialog::brightness_control_clicked() {
+  program_.main_window.brightness.set_visible(brightness_control.checked());
+  program_.main_window.save_settings();
 }
 
-void TForm2::TntCheckBox1Click() {
-  Panel1.set_height(TntCheckBox1.checked() ? kProtocolPanelHeight : 0);
-  Panel1.set_visible(TntCheckBox1.checked());
-  Btn_OK_.set_top(Panel1.geometry().bottom() + 5);
-  set_height(Btn_OK_.geometry().bottom() + TntStatusBar1.height() + 40);
-  TntStatusBar1.set_top(client_height() - TntStatusBar1.height());
-  display::TForm13& automatic = program_.Form13;
+void SettingsDialog::protocol_panel_clicked() {
+  protocol_panel.set_height(protocol_panel_check.checked() ? kProtocolPanelHeight : 0);
+  protocol_panel.set_visible(protocol_panel_check.checked());
+  close_button.set_top(protocol_panel.geometry().bottom() + 5);
+  set_height(close_button.geometry().bottom() + status_bar.height() + 40);
+  status_bar.set_top(client_height() - status_bar.height());
+  display::AutoControlsDialog& automatic = program_.auto_controls;
   if (automatic.visible() && automatic.top() > top())
     automatic.set_top(top() + height());
 }
 
-void TForm2::Button4Click() {
-  Memo3.clear();
+void SettingsDialog::clear_log() {
+  protocol_log.clear();
 }
 
-void TForm2::Buttons_arrange() {
-  app::TForm1& main = program_.Form1;
-  const int width = (main.ProgressBar1.width() - 20) / 2;
-  main.Btn_Send_.set_width(width);
-  main.Btn_Read_.set_width(width);
-  main.Btn_Send_.set_left(main.ProgressBar1.left());
-  main.Btn_Read_.set_left(main.ProgressBar1.left() + main.Btn_Send_.width() + 20);
+void SettingsDialog::arrange_controls() {
+  app::MainWindow& main = program_.main_window;
+  const int width = (main.progress_bar.width() - 20) / 2;
+  main.write_button.set_width(width);
+  main.read_button.set_width(width);
+  main.write_button.set_left(main.progress_bar.left());
+  main.read_button.set_left(main.progress_bar.left() + main.write_button.width() + 20);
 }
 
 // ---- Controller options ----
 
-void TForm2::RadioGroup2Click() {
-  const app::TForm1& main = program_.Form1;
-  if (!main.Settings_Loading && !main.Reading_Back && !main.Settings_Sending &&
-      RadioGroup2.item_index() >= 0) {
-    RadioGroup4Click();
+void SettingsDialog::controlled_by_clicked() {
+  const app::MainWindow& main = program_.main_window;
+  if (!main.settings_loading && !main.reading_back && !main.settings_sending &&
+      controlled_by.item_index() >= 0) {
+    timer_used_clicked();
   }
 }
 
-void TForm2::RadioGroup4Click() {
-  app::TForm1& main = program_.Form1;
-  const int brightness = main.RadioGroup1.item_index();
-  const int back_light = main.RadioGroup2.item_index();
+void SettingsDialog::timer_used_clicked() {
+  app::MainWindow& main = program_.main_window;
+  const int brightness = main.brightness.item_index();
+  const int back_light = main.back_light.item_index();
   {
-    const bool was_loading = main.Settings_Loading;
-    main.Settings_Loading = true;
-    const base::ScopeExit restore([&] { main.Settings_Loading = was_loading; });
+    const bool was_loading = main.settings_loading;
+    main.settings_loading = true;
+    const base::ScopeExit restore([&] { main.settings_loading = was_loading; });
     arrange_choices(brightness, back_light);
   }
-  Buttons_arrange();
+  arrange_controls();
 }
 
-void TForm2::arrange_choices(int brightness, int back_light) {
-  app::TForm1& main = program_.Form1;
-  display::TForm13& automatic = program_.Form13;
-  const bool tablo_timed = RadioGroup4.item_index() == 1 || RadioGroup2.item_index() != 0;
+void SettingsDialog::arrange_choices(int brightness, int back_light) {
+  app::MainWindow& main = program_.main_window;
+  display::AutoControlsDialog& automatic = program_.auto_controls;
+  const bool tablo_timed = timer_used.item_index() == 1 || controlled_by.item_index() != 0;
   if (tablo_timed) {
-    main.RadioGroup1.set_items(
-        {main.minLabel.caption(), "25%", "50%", "75%", "100%", main.autoLabel.caption()});
-    main.RadioGroup1.set_columns(6);
-    main.RadioGroup2.set_items(
-        {main.offLabel.caption(), main.onLabel.caption(), main.autoLabel.caption()});
-    main.RadioGroup2.set_columns(3);
-    automatic.Enable_For_Current_Modes();
-    automatic.TntRadioGroup1.set_enabled(true);
-    automatic.TntRadioGroup2.set_enabled(true);
+    main.brightness.set_items(
+        {main.min_label.caption(), "25%", "50%", "75%", "100%", main.auto_label.caption()});
+    main.brightness.set_columns(6);
+    main.back_light.set_items(
+        {main.off_label.caption(), main.on_label.caption(), main.auto_label.caption()});
+    main.back_light.set_columns(3);
+    automatic.enable_for_current_modes();
+    automatic.back_light_mode.set_enabled(true);
+    automatic.brightness_mode.set_enabled(true);
   } else {
-    main.RadioGroup1.set_items({main.minLabel.caption(), "25%", "50%", "75%", "100%"});
-    main.RadioGroup1.set_columns(5);
-    main.RadioGroup2.set_items({main.offLabel.caption(), main.onLabel.caption()});
-    main.RadioGroup2.set_columns(2);
+    main.brightness.set_items({main.min_label.caption(), "25%", "50%", "75%", "100%"});
+    main.brightness.set_columns(5);
+    main.back_light.set_items({main.off_label.caption(), main.on_label.caption()});
+    main.back_light.set_columns(2);
     for (controls::Control* c : std::initializer_list<controls::Control*>{
-             &automatic.DateTimePicker1, &automatic.DateTimePicker2, &automatic.DateTimePicker3,
-             &automatic.DateTimePicker4, &automatic.SpinEdit6, &automatic.SpinEdit7,
-             &automatic.SpinEdit8, &automatic.SpinEdit9, &automatic.Label23, &automatic.Label24,
-             &automatic.Label25, &automatic.Label26})
+             &automatic.morning_picker, &automatic.evening_picker, &automatic.off_picker,
+             &automatic.on_picker, &automatic.off_correction, &automatic.on_correction,
+             &automatic.morning_correction, &automatic.evening_correction,
+             &automatic.off_correction_label, &automatic.on_correction_label,
+             &automatic.morning_correction_label, &automatic.evening_correction_label})
       c->set_enabled(true);
-    automatic.TntRadioGroup1.set_enabled(false);
-    automatic.TntRadioGroup2.set_enabled(false);
-    automatic.TntRadioGroup1.set_item_index(0);
-    automatic.TntRadioGroup2.set_item_index(0);
+    automatic.back_light_mode.set_enabled(false);
+    automatic.brightness_mode.set_enabled(false);
+    automatic.back_light_mode.set_item_index(0);
+    automatic.brightness_mode.set_item_index(0);
   }
   const auto count = [](const controls::RadioGroup& group) {
     return static_cast<int>(group.items().size());
   };
-  main.RadioGroup1.set_item_index(brightness < count(main.RadioGroup1) ? brightness : -1);
-  main.RadioGroup2.set_item_index(back_light < count(main.RadioGroup2) ? back_light : -1);
+  main.brightness.set_item_index(brightness < count(main.brightness) ? brightness : -1);
+  main.back_light.set_item_index(back_light < count(main.back_light) ? back_light : -1);
 }
 
 }  // namespace tablo::settings

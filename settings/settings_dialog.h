@@ -14,7 +14,7 @@ namespace tablo::settings {
 
 // The settings dialog: link parameters, display counts, the controller options, the port
 // controls and the protocol panel with the log of lines received from the tablo.
-class TForm2 : public controls::Window {
+class SettingsDialog : public controls::Window {
   app::Program& program_;
   controls::Services& services_;
 
@@ -22,91 +22,91 @@ class TForm2 : public controls::Window {
   static constexpr const char* kCaption = "Settings";
   static constexpr int kProtocolPanelHeight = 225;
 
-  explicit TForm2(app::Program& program);
+  explicit SettingsDialog(app::Program& program);
 
   // ---- Port settings ----
-  controls::Panel SerialPort1{this};
-  controls::SpinEdit SpinEdit5{&SerialPort1, 5, 100, 5};  // command time-out, x100 ms
-  controls::Label Label5{&SerialPort1};
-  controls::Label TntLabel1{&SerialPort1};
-  controls::ComboBox ComboBox1{&SerialPort1};   // port
-  controls::ComboBox ComboBox11{&SerialPort1};  // baud rate
-  controls::ComboBox ComboBox3{&SerialPort1};   // parity
-  controls::Button Button2{&SerialPort1};       // "Refresh": discovery
+  controls::Panel port_group{this};
+  controls::SpinEdit timeout_edit{&port_group, 5, 100, 5};  // command time-out, x100 ms
+  controls::Label timeout_label{&port_group};
+  controls::Label timeout_unit_label{&port_group};
+  controls::ComboBox port_box{&port_group};      // port
+  controls::ComboBox baud_box{&port_group};      // baud rate
+  controls::ComboBox parity_box{&port_group};    // parity
+  controls::Button refresh_button{&port_group};  // "Refresh": discovery
 
   // ---- Interface settings ----
-  controls::Panel GroupBox4{this};
-  controls::SpinEdit SpinEdit4{&GroupBox4, 1, 10, 1};  // attempts
-  controls::Label TntLabel4{&GroupBox4};
-  controls::CheckBox CheckBox3{&GroupBox4};  // checksums
-  controls::CheckBox CheckBox5{&GroupBox4};  // one-way link
+  controls::Panel interface_group{this};
+  controls::SpinEdit attempts_edit{&interface_group, 1, 10, 1};  // attempts
+  controls::Label attempts_label{&interface_group};
+  controls::CheckBox checksums_check{&interface_group};  // checksums
+  controls::CheckBox one_way_check{&interface_group};    // one-way link
 
   // ---- Auto functions (hidden) ----
-  controls::Panel GroupBox1{this};
-  controls::CheckBox Auto_Load_Chb{&GroupBox1};
-  controls::SpinEdit SpinEdit1{&GroupBox1, 1, 1000, 5};  // auto-load interval, s
-  controls::Label Label1{&GroupBox1};
-  controls::CheckBox CheckBox2{&GroupBox1};  // send if file changed
+  controls::Panel auto_group{this};
+  controls::CheckBox auto_load_check{&auto_group};
+  controls::SpinEdit auto_load_interval_edit{&auto_group, 1, 1000, 5};  // auto-load interval, s
+  controls::Label auto_load_unit_label{&auto_group};
+  controls::CheckBox send_if_changed_check{&auto_group};  // send if file changed
 
   // ---- Controller parameters ----
-  controls::Panel TntGroupBox1{this};
-  controls::RadioGroup RadioGroup1{&TntGroupBox1};     // Flash
-  controls::RadioGroup RadioGroup3{&TntGroupBox1};     // Inverse Signals
-  controls::RadioGroup RadioGroup2{&TntGroupBox1};     // Controlled by
-  controls::RadioGroup RadioGroup4{&TntGroupBox1};     // Timer used
-  controls::RadioGroup RadioGroup5{&TntGroupBox1};     // Temperature sensor used
-  controls::RadioGroup RadioGroup6{&TntGroupBox1};     // Events from tablo
-  controls::RadioGroup TntRadioGroup1{&TntGroupBox1};  // time/temperature section
+  controls::Panel controller_group{this};
+  controls::RadioGroup flash_mode{&controller_group};                // Flash
+  controls::RadioGroup inverse_signals{&controller_group};           // Inverse Signals
+  controls::RadioGroup controlled_by{&controller_group};             // Controlled by
+  controls::RadioGroup timer_used{&controller_group};                // Timer used
+  controls::RadioGroup temperature_used{&controller_group};          // Temperature sensor used
+  controls::RadioGroup events_from_tablo{&controller_group};         // Events from tablo
+  controls::RadioGroup time_temperature_section{&controller_group};  // time/temperature section
 
   // ---- Display counts and switches ----
-  controls::SpinEdit SpinEdit3{this, 1, 5, 5};  // digits
-  controls::Label TntLabel3{this};
-  controls::SpinEdit SpinEdit10{this, 1, 10, 10};  // products
-  controls::Label TntLabel2{this};
-  controls::CheckBox CheckBox9{this};     // back-light control
-  controls::CheckBox TntCheckBox3{this};  // brightness control
-  controls::CheckBox TntCheckBox1{this};  // protocol panel
+  controls::SpinEdit digit_count{this, 1, 5, 5};  // digits
+  controls::Label digit_count_label{this};
+  controls::SpinEdit product_count{this, 1, 10, 10};  // products
+  controls::Label product_count_label{this};
+  controls::CheckBox back_light_control{this};    // back-light control
+  controls::CheckBox brightness_control{this};    // brightness control
+  controls::CheckBox protocol_panel_check{this};  // protocol panel
 
   // ---- Protocol panel ----
-  controls::Panel Panel1{this};
-  controls::Memo Memo3{&Panel1};
-  controls::Button Button4{&Panel1};  // "Clear memo"
+  controls::Panel protocol_panel{this};
+  controls::Memo protocol_log{&protocol_panel};
+  controls::Button clear_log_button{&protocol_panel};  // "Clear memo"
 
-  controls::Memo Memo1{this};  // work lists
-  controls::Memo Memo2{this};
-  controls::Button Btn_OK_{this};  // "Close"
-  controls::StatusBar TntStatusBar1{this};
+  controls::Memo spare_list_1{this};  // work lists
+  controls::Memo spare_list_2{this};
+  controls::Button close_button{this};  // "Close"
+  controls::StatusBar status_bar{this};
 
-  int Previous_Digits = 0;
+  int previous_digits = 0;
   // Why ports could not be opened by the last discovery, and since by a port change.
-  std::vector<std::string> Open_Failures;
+  std::vector<std::string> open_failures;
   // What the operator reads below "Please check transport device".
-  std::string Transport_Failure_Detail() const;
+  std::string transport_failure_detail() const;
 
   // ---- Handlers ----
-  void FormShow();
-  void FormHide();
-  void Btn_OK_Click();
-  void ComboBox1Change();
-  void ComboBox11Change();
-  void ComboBox3Change();
-  void Button2Click();
-  void SpinEdit5Change();
-  void SpinEdit4Change();
-  void CheckBox2Click();
-  void SpinEdit1Change();
-  void CheckBox5Click();
-  void SpinEdit3Change();
-  void SpinEdit10Change();
-  void CheckBox9Click();
-  void TntCheckBox3Click();
-  void TntCheckBox1Click();
-  void Button4Click();
-  void Buttons_arrange();
-  void RadioGroup2Click();
-  void RadioGroup4Click();
+  void window_shown();
+  void window_hidden();
+  void close_clicked();
+  void port_changed();
+  void baud_changed();
+  void parity_changed();
+  void discover_tablo();
+  void timeout_changed();
+  void attempts_changed();
+  void send_if_changed_clicked();
+  void auto_load_interval_changed();
+  void one_way_clicked();
+  void digit_count_changed();
+  void product_count_changed();
+  void back_light_control_clicked();
+  void brightness_control_clicked();
+  void protocol_panel_clicked();
+  void clear_log();
+  void arrange_controls();
+  void controlled_by_clicked();
+  void timer_used_clicked();
   // Sends the controller settings frame "SETS=" and keeps the settings in the configuration.
-  void Send_Settings();
+  void send_controller_settings();
 
  private:
   // After a failed open: the reason goes to the protocol log, out of the program, and to the list.

@@ -34,13 +34,13 @@ int mode_field(controls::RadioGroup& selector, int automatic_item,
 
 }  // namespace
 
-void TForm2::Send_Settings() {
-  app::TForm1& main = program_.Form1;
-  display::TForm13& automatic = program_.Form13;
-  if (main.Settings_Loading || main.Reading_Back || main.Settings_Sending)
+void SettingsDialog::send_controller_settings() {
+  app::MainWindow& main = program_.main_window;
+  display::AutoControlsDialog& automatic = program_.auto_controls;
+  if (main.settings_loading || main.reading_back || main.settings_sending)
     return;
-  main.Settings_Sending = true;
-  const base::ScopeExit sent([&main] { main.Settings_Sending = false; });
+  main.settings_sending = true;
+  const base::ScopeExit sent([&main] { main.settings_sending = false; });
 
   // The pickers always give "hh:mm:ss", but the configuration file can hold anything; a frame with
   // a wrong time would set the controller wrong, so none goes out.
@@ -48,13 +48,13 @@ void TForm2::Send_Settings() {
     const char* name;
     const std::string& text;
   };
-  const std::array<NamedTime, 4> times = {{{"Morning_Time", main.Morning_Time},
-                                           {"Evening_Time", main.Evening_Time},
-                                           {"OFF_Time", main.OFF_Time},
-                                           {"ON_Time", main.ON_Time}}};
+  const std::array<NamedTime, 4> times = {{{"Morning_Time", main.morning_time},
+                                           {"Evening_Time", main.evening_time},
+                                           {"OFF_Time", main.off_time},
+                                           {"ON_Time", main.on_time}}};
   std::array<int, 4> minutes{};
   for (std::size_t i = 0; i < times.size(); ++i) {
-    const std::optional<int> converted = link::Time_Text_To_Minutes(times[i].text);
+    const std::optional<int> converted = link::time_text_to_minutes(times[i].text);
     if (!converted) {
       services_.standard_error(std::string(times[i].name) + " '" + times[i].text +
                                "' is not a valid time (hh:mm:ss); the controller settings were "
@@ -66,19 +66,19 @@ void TForm2::Send_Settings() {
 
   std::string frame = "SETS=";
   const auto append = [&frame](int field) { frame += std::to_string(field) + ","; };
-  append(mode_field(main.RadioGroup1, kBrightnessAutomatic, automatic.TntRadioGroup2));
-  append(mode_field(main.RadioGroup2, kBackLightAutomatic, automatic.TntRadioGroup1));
-  append(selected_or_first(RadioGroup1));
+  append(mode_field(main.brightness, kBrightnessAutomatic, automatic.brightness_mode));
+  append(mode_field(main.back_light, kBackLightAutomatic, automatic.back_light_mode));
+  append(selected_or_first(flash_mode));
   append(minutes[0]);
   append(minutes[1]);
-  append(link::Encode_Correction(automatic.SpinEdit8.value()));
-  append(link::Encode_Correction(automatic.SpinEdit9.value()));
-  append(automatic.ComboBox2.item_index());
-  append(automatic.ComboBox4.item_index());
+  append(link::encode_correction(automatic.morning_correction.value()));
+  append(link::encode_correction(automatic.evening_correction.value()));
+  append(automatic.day_brightness.item_index());
+  append(automatic.night_brightness.item_index());
   append(minutes[2]);
   append(minutes[3]);
-  append(link::Encode_Correction(automatic.SpinEdit6.value()));
-  append(link::Encode_Correction(automatic.SpinEdit7.value()));
+  append(link::encode_correction(automatic.off_correction.value()));
+  append(link::encode_correction(automatic.on_correction.value()));
 
   // The controller runs on its own timer, with the sensor, the clock section, no events, inverse
   // signals and modem control, whatever the dialog showed.
@@ -86,19 +86,20 @@ void TForm2::Send_Settings() {
     controls::RadioGroup& group;
     int item;
   };
-  for (const FixedOption& option : std::initializer_list<FixedOption>{{RadioGroup4, 1},
-                                                                      {RadioGroup5, 1},
-                                                                      {TntRadioGroup1, 10},
-                                                                      {RadioGroup6, 0},
-                                                                      {RadioGroup3, 1},
-                                                                      {RadioGroup2, 1}}) {
+  for (const FixedOption& option :
+       std::initializer_list<FixedOption>{{timer_used, 1},
+                                          {temperature_used, 1},
+                                          {time_temperature_section, 10},
+                                          {events_from_tablo, 0},
+                                          {inverse_signals, 1},
+                                          {controlled_by, 1}}) {
     option.group.set_item_index(option.item);
     append(option.group.item_index());
   }
 
-  program_.Link.Command_Text = frame;
-  main.Send_Controller_Setting();
-  main.Save_Controller_Settings();
+  program_.command_link.command_text = frame;
+  main.send_controller_command();
+  main.save_controller_settings();
 }
 
 }  // namespace tablo::settings

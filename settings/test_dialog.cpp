@@ -14,37 +14,37 @@ constexpr int kMixedPattern = 17;
 
 }  // namespace
 
-TForm11::TForm11(TestPatternLinks links) : links_(std::move(links)) {
+TestPatternDialog::TestPatternDialog(TestPatternLinks links) : links_(std::move(links)) {
   set_caption("Test");
   set_fixed_size(true);
   set_geometry({20, 600, 377, 200});
-  RadioGroup1.set_caption("Test Mode");
-  RadioGroup1.set_items({kPatterns.begin(), kPatterns.end()});
-  RadioGroup1.set_columns(4);
-  RadioGroup1.set_geometry({8, 8, 353, 114});
-  Button2.set_caption("Close");
-  Button2.set_geometry({286, 128, 75, 25});
-  RadioGroup1.on_click = [this] { RadioGroup1Click(); };
-  Button2.on_click = [this] { Button2Click(); };
-  on_show = [this] { FormShow(); };
+  pattern.set_caption("Test Mode");
+  pattern.set_items({kPatterns.begin(), kPatterns.end()});
+  pattern.set_columns(4);
+  pattern.set_geometry({8, 8, 353, 114});
+  close_button.set_caption("Close");
+  close_button.set_geometry({286, 128, 75, 25});
+  pattern.on_click = [this] { pattern_clicked(); };
+  close_button.on_click = [this] { close_clicked(); };
+  on_show = [this] { window_shown(); };
   // The close box hides the dialog as "Close" does.
-  on_hide = [this] { FormHide(); };
+  on_hide = [this] { window_hidden(); };
 }
 
-void TForm11::FormShow() {
+void TestPatternDialog::window_shown() {
   links_.begin_test();
   links_.status.set_panel_text(0, "Loaded");
-  RadioGroup1.set_item_index(-1);
+  pattern.set_item_index(-1);
 }
 
-void TForm11::FormHide() {
+void TestPatternDialog::window_hidden() {
   links_.end_test();
 }
 
-void TForm11::RadioGroup1Click() {
+void TestPatternDialog::pattern_clicked() {
   if (links_.exchange_running())
     return;
-  const int index = RadioGroup1.item_index();
+  const int index = pattern.item_index();
   const std::string pattern =
       index == kMixedPattern ? "" : kPatterns[static_cast<std::size_t>(index)];
   // A pattern is not a price: the data file keeps the values saved when the dialog opened.
@@ -57,7 +57,7 @@ void TForm11::RadioGroup1Click() {
   links_.send();
 }
 
-void TForm11::Button2Click() {
+void TestPatternDialog::close_clicked() {
   hide();
 }
 

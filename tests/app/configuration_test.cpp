@@ -14,9 +14,9 @@ using tablo::testing::write_file;
 
 class ConfigurationTest : public ::testing::Test {
  protected:
-  TForm1& main() { return rig->Form1; }
-  settings::TForm2& dialog() { return rig->Form2; }
-  display::TForm12& tablo() { return rig->Form12; }
+  MainWindow& main() { return rig->main_window; }
+  settings::SettingsDialog& dialog() { return rig->settings_dialog; }
+  display::TabloTypeDialog& tablo() { return rig->tablo_type; }
 
   // Starts with a configuration file of this text (and a data file, so no dialog opens).
   void start_with(const std::string& ini) {
@@ -40,7 +40,7 @@ class ConfigurationTest : public ::testing::Test {
 
 TEST_F(ConfigurationTest, AnEmptyFileLoadsTheDefaults) {
   start_with("");
-  const link::LinkSettings& link = main().Link_Settings;
+  const link::LinkSettings& link = main().link_settings;
   EXPECT_EQ(link.port_name, "COM1");
   EXPECT_EQ(link.baud, "9600");
   EXPECT_EQ(link.parity, "None");
@@ -48,15 +48,15 @@ TEST_F(ConfigurationTest, AnEmptyFileLoadsTheDefaults) {
   EXPECT_EQ(link.timeout_ms, 1000);
   EXPECT_EQ(link.auto_load_interval_ms, 5000);
   EXPECT_FALSE(link.send_if_changed);
-  EXPECT_EQ(dialog().SpinEdit10.value(), 10);
-  EXPECT_EQ(tablo().SpinEdit1.value(), 5);
+  EXPECT_EQ(dialog().product_count.value(), 10);
+  EXPECT_EQ(tablo().currency_count.value(), 5);
   for (int slot = 1; slot <= 10; ++slot)
-    EXPECT_EQ(main().row_checks[slot - 1]->checked(), slot <= 8) << "slot " << slot;
+    EXPECT_EQ(main().price_rows[slot - 1].check.checked(), slot <= 8) << "slot " << slot;
   const char* names[] = {
       "PREMIUM", "EURO REGULAR", "REGULAR", "EURO DIESEL", "DIESEL", "SUPER", "", "", "", ""};
   for (int slot = 1; slot <= 10; ++slot) {
     EXPECT_EQ(tablo().name_edits[slot - 1]->text(), names[slot - 1]);
-    EXPECT_EQ(main().row_labels[slot - 1]->caption(), names[slot - 1]);
+    EXPECT_EQ(main().price_rows[slot - 1].label.caption(), names[slot - 1]);
   }
   const char* currencies[] = {"USD", "EUR", "GBP", "RUR", "FRF"};
   for (int k = 0; k < 5; ++k)
@@ -69,14 +69,14 @@ TEST_F(ConfigurationTest, ForcedValuesWinAtLoadAndOverwriteTheirKeysAtTheNextSav
   start_with(
       "[Settings]\r\nAuto_Load=1\r\nManage_Checksumms=0\r\n"
       "[Tablo]\r\nReplys=1\r\nBoard_type=0\r\nDigits=5\r\nShow_B_L=0\r\nShow_Brig=0\r\n");
-  EXPECT_FALSE(dialog().Auto_Load_Chb.checked());
-  EXPECT_TRUE(dialog().CheckBox3.checked());
-  EXPECT_FALSE(dialog().CheckBox5.checked());
-  EXPECT_EQ(tablo().RadioGroup2.item_index(), 1);
-  EXPECT_EQ(dialog().SpinEdit3.value(), 3);
-  EXPECT_TRUE(dialog().CheckBox9.checked());
-  EXPECT_TRUE(dialog().TntCheckBox3.checked());
-  main().Save_Settings();
+  EXPECT_FALSE(dialog().auto_load_check.checked());
+  EXPECT_TRUE(dialog().checksums_check.checked());
+  EXPECT_FALSE(dialog().one_way_check.checked());
+  EXPECT_EQ(tablo().tablo_type.item_index(), 1);
+  EXPECT_EQ(dialog().digit_count.value(), 3);
+  EXPECT_TRUE(dialog().back_light_control.checked());
+  EXPECT_TRUE(dialog().brightness_control.checked());
+  main().save_settings();
   const base::IniFile saved(rig.ini_file());
   EXPECT_EQ(saved.read_string("Settings", "Auto_Load", ""), "0");
   EXPECT_EQ(saved.read_string("Settings", "Manage_Checksumms", ""), "1");
@@ -89,19 +89,19 @@ TEST_F(ConfigurationTest, CountsAreClampedWhileLinkSettingsAreTakenAsRead) {
   start_with(
       "[Settings]\r\nAttempts=0\r\nTimeout_for_command=0x10\r\nAuto_Load_Intvl=abc\r\n"
       "Send_If_Changed=2\r\n[Tablo]\r\nProducts=25\r\nValutas=0\r\n");
-  EXPECT_EQ(dialog().SpinEdit10.value(), 10);
-  EXPECT_EQ(tablo().SpinEdit1.value(), 1);
-  EXPECT_EQ(main().Link_Settings.attempts, 0);
-  EXPECT_EQ(main().Link_Settings.timeout_ms, 16);
-  EXPECT_EQ(main().Link_Settings.auto_load_interval_ms, 5000);
-  EXPECT_TRUE(main().Link_Settings.send_if_changed);
+  EXPECT_EQ(dialog().product_count.value(), 10);
+  EXPECT_EQ(tablo().currency_count.value(), 1);
+  EXPECT_EQ(main().link_settings.attempts, 0);
+  EXPECT_EQ(main().link_settings.timeout_ms, 16);
+  EXPECT_EQ(main().link_settings.auto_load_interval_ms, 5000);
+  EXPECT_TRUE(main().link_settings.send_if_changed);
 }
 
 TEST_F(ConfigurationTest, AnEmptyPortNameIsNotAMissingOne) {
   start_with("[Settings]\r\nPort_Number=\r\n");
-  EXPECT_EQ(main().Link_Settings.port_name, "");
-  EXPECT_EQ(main().Port_Handle, link::kFailedPort);
-  EXPECT_EQ(dialog().ComboBox1.color(), controls::kColorRed);
+  EXPECT_EQ(main().link_settings.port_name, "");
+  EXPECT_EQ(main().port_handle, link::kFailedPort);
+  EXPECT_EQ(dialog().port_box.color(), controls::kColorRed);
 }
 
 TEST_F(ConfigurationTest, ASaveWritesItsKeysInOrderAndKeepsWhatItDoesNotOwn) {
@@ -110,7 +110,7 @@ TEST_F(ConfigurationTest, ASaveWritesItsKeysInOrderAndKeepsWhatItDoesNotOwn) {
       "[Controller]\r\nMorning_Time=07:00:00\r\nMine=kept\r\n"
       "[Other]\r\nx=y\r\n"
       "[Tablo]\r\nName_2=ბენზინი\r\nStale=1\r\n");
-  main().Save_Settings();
+  main().save_settings();
   EXPECT_EQ(
       section("Settings"),
       "[Settings]\r\nPort_Number=COM4\r\nAuto_Load=0\r\nAuto_Load_Intvl=5000\r\n"
@@ -129,16 +129,16 @@ TEST_F(ConfigurationTest, ASaveWritesItsKeysInOrderAndKeepsWhatItDoesNotOwn) {
 
 TEST_F(ConfigurationTest, NothingIsSavedDuringStartUpOrWhileLoading) {
   write_file(rig.data_file(), "");
-  rig->Form1.show();
-  dialog().SpinEdit4.set_value(7);  // a change before the start-up work has run
+  rig->main_window.show();
+  dialog().attempts_edit.set_value(7);  // a change before the start-up work has run
   EXPECT_FALSE(std::filesystem::exists(rig.ini_file()));
   rig.services.run_for(std::chrono::milliseconds(150));
-  EXPECT_FALSE(main().Starting_Up);
+  EXPECT_FALSE(main().starting_up);
   EXPECT_FALSE(std::filesystem::exists(rig.ini_file()));
-  dialog().SpinEdit4.set_value(3);  // after it, every change is saved
+  dialog().attempts_edit.set_value(3);  // after it, every change is saved
   EXPECT_EQ(base::IniFile(rig.ini_file()).read_integer("Settings", "Attempts", 0), 3);
-  main().Settings_Loading = true;
-  dialog().SpinEdit4.set_value(4);
+  main().settings_loading = true;
+  dialog().attempts_edit.set_value(4);
   EXPECT_EQ(base::IniFile(rig.ini_file()).read_integer("Settings", "Attempts", 0), 3);
 }
 
@@ -147,7 +147,7 @@ TEST_F(ConfigurationTest, AFileThatCannotBeWrittenIsReportedAndKeepsItsOldText) 
   const std::string before = read_file(rig.ini_file());
   {
     tablo::testing::FileSizeLimit full_disk(10);
-    rig.services.run_guarded([&] { dialog().SpinEdit4.set_value(5); });
+    rig.services.run_guarded([&] { dialog().attempts_edit.set_value(5); });
   }
   ASSERT_EQ(rig.services.standard_errors.size(), 1u);
   EXPECT_EQ(rig.services.standard_errors[0], "Unable to write to " + rig.ini_file().string());
@@ -157,10 +157,10 @@ TEST_F(ConfigurationTest, AFileThatCannotBeWrittenIsReportedAndKeepsItsOldText) 
 TEST_F(ConfigurationTest, ALoadThatFailsStillEndsTheLoadingAndTheStartUp) {
   std::filesystem::create_directory(rig.ini_file());  // cannot be read as a file
   write_file(rig.data_file(), "");
-  rig->Form1.show();
+  rig->main_window.show();
   rig.services.run_guarded([&] { rig.services.run_for(std::chrono::milliseconds(150)); });
-  EXPECT_FALSE(main().Settings_Loading);
-  EXPECT_FALSE(main().Starting_Up);
+  EXPECT_FALSE(main().settings_loading);
+  EXPECT_FALSE(main().starting_up);
 }
 
 }  // namespace

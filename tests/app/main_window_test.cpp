@@ -23,9 +23,9 @@ class MainWindowTest : public ::testing::Test {
     write_file(rig.data_file(), "1.23\r\n4.56\r\n");
   }
 
-  TForm1& main() { return rig->Form1; }
-  settings::TForm2& dialog() { return rig->Form2; }
-  display::TForm13& automatic() { return rig->Form13; }
+  MainWindow& main() { return rig->main_window; }
+  settings::SettingsDialog& dialog() { return rig->settings_dialog; }
+  display::AutoControlsDialog& automatic() { return rig->auto_controls; }
 
   // The operator types one character at the caret.
   void type(controls::Edit& edit, char key) {
@@ -56,27 +56,27 @@ std::vector<std::string> captions(const std::vector<controls::MenuItem>& items) 
 }
 
 TEST_F(MainWindowTest, TheWindowStartsWithItsDesignedStateMenusAndTimers) {
-  TForm1& form = main();
+  MainWindow& form = main();
   EXPECT_EQ(form.caption(), "\"KESTA\" LTD. Tesmar Transport v1.11");  // after the first layout
-  EXPECT_FALSE(form.Btn_Send_.enabled());
-  EXPECT_EQ(form.Btn_Send_.caption(), "ჩაწერა");
-  EXPECT_TRUE(form.Btn_Read_.enabled());
-  EXPECT_EQ(form.Btn_Read_.caption(), "წაკითხვა");
-  EXPECT_FALSE(form.Btn_Time.visible());
-  EXPECT_EQ(form.RadioGroup1.caption(), "სიკაშკაშე");
-  EXPECT_EQ(form.RadioGroup1.items(),
+  EXPECT_FALSE(form.write_button.enabled());
+  EXPECT_EQ(form.write_button.caption(), "ჩაწერა");
+  EXPECT_TRUE(form.read_button.enabled());
+  EXPECT_EQ(form.read_button.caption(), "წაკითხვა");
+  EXPECT_FALSE(form.clock_button.visible());
+  EXPECT_EQ(form.brightness.caption(), "სიკაშკაშე");
+  EXPECT_EQ(form.brightness.items(),
             (std::vector<std::string>{"მინ", "25%", "50%", "75%", "100%", "ავტო"}));
-  EXPECT_EQ(form.RadioGroup1.item_index(), -1);
-  EXPECT_EQ(form.RadioGroup2.caption(), "განათება");
-  EXPECT_EQ(form.RadioGroup2.items(), (std::vector<std::string>{"გამორთული", "ჩართული", "ავტო"}));
-  EXPECT_EQ(form.RadioGroup2.item_index(), -1);
-  EXPECT_EQ(form.ProgressBar1.max_value(), 1000);
-  EXPECT_EQ(form.Label3.caption(), " ");
-  EXPECT_FALSE(form.autoLabel.visible());
-  for (auto* edit : form.row_edits)
-    EXPECT_EQ(edit->text(), "1.0000");
+  EXPECT_EQ(form.brightness.item_index(), -1);
+  EXPECT_EQ(form.back_light.caption(), "განათება");
+  EXPECT_EQ(form.back_light.items(), (std::vector<std::string>{"გამორთული", "ჩართული", "ავტო"}));
+  EXPECT_EQ(form.back_light.item_index(), -1);
+  EXPECT_EQ(form.progress_bar.max_value(), 1000);
+  EXPECT_EQ(form.clock_label.caption(), " ");
+  EXPECT_FALSE(form.auto_label.visible());
+  for (app::MainWindow::PriceRow& row : form.price_rows)
+    EXPECT_EQ(row.edit.text(), "1.0000");
 
-  const auto& panels = form.StatusBar1.panels();
+  const auto& panels = form.status_bar.panels();
   ASSERT_EQ(panels.size(), 4u);
   const int widths[] = {210, 67, 45, 55};
   for (std::size_t i = 0; i < panels.size(); ++i) {
@@ -96,17 +96,17 @@ TEST_F(MainWindowTest, TheWindowStartsWithItsDesignedStateMenusAndTimers) {
   }
   EXPECT_EQ(shown_tools, (std::vector<std::string>{"Settings", "Auto mode controls", "Test"}));
 
-  EXPECT_EQ(form.Timer1.interval(), 1000ms);
-  EXPECT_FALSE(form.Timer1.enabled());
-  EXPECT_EQ(form.Timer2.interval(), 10ms);
-  EXPECT_FALSE(form.Timer2.enabled());
-  EXPECT_EQ(form.Timer3.interval(), 100ms);
-  EXPECT_TRUE(form.Timer3.enabled());
-  EXPECT_EQ(form.Timer5.interval(), 1000ms);
-  EXPECT_TRUE(form.Timer5.enabled());
-  for (controls::Window* dialog :
-       std::initializer_list<controls::Window*>{&rig->Form2, &rig->Form8, &rig->Form9, &rig->Form10,
-                                                &rig->Form11, &rig->Form12, &rig->Form13})
+  EXPECT_EQ(form.auto_load_timer.interval(), 1000ms);
+  EXPECT_FALSE(form.auto_load_timer.enabled());
+  EXPECT_EQ(form.timeout_timer.interval(), 10ms);
+  EXPECT_FALSE(form.timeout_timer.enabled());
+  EXPECT_EQ(form.start_up_timer.interval(), 100ms);
+  EXPECT_TRUE(form.start_up_timer.enabled());
+  EXPECT_EQ(form.clock_timer.interval(), 1000ms);
+  EXPECT_TRUE(form.clock_timer.enabled());
+  for (controls::Window* dialog : std::initializer_list<controls::Window*>{
+           &rig->settings_dialog, &rig->connection_error, &rig->sending_error, &rig->reading_error,
+           &rig->test_dialog, &rig->tablo_type, &rig->auto_controls})
     EXPECT_FALSE(dialog->visible());
 }
 
@@ -114,46 +114,46 @@ TEST_F(MainWindowTest, TheToolsMenuOpensItsWindowsWithoutMakingThemModal) {
   rig.start_up();
   const auto& tools = main().menu()[1].items;
   tools[2].on_click();  // "Test": right under the main window, as wide as it
-  const settings::TForm11& test = rig->Form11;
+  const settings::TestPatternDialog& test = rig->test_dialog;
   EXPECT_TRUE(test.visible());
   EXPECT_EQ(test.top(), main().top() + main().height());
   EXPECT_EQ(test.left(), main().left());
   EXPECT_EQ(test.width(), main().width());
   tools[1].on_click();
-  EXPECT_TRUE(rig->Form13.visible());
+  EXPECT_TRUE(rig->auto_controls.visible());
   tools[0].on_click();
-  EXPECT_TRUE(rig->Form2.visible());
+  EXPECT_TRUE(rig->settings_dialog.visible());
   EXPECT_TRUE(rig.services.modal_windows.empty());
 }
 
 TEST_F(MainWindowTest, StartUpWaitsForItsTimerThenLoadsOpensThePortAndEnds) {
   main().show();
-  EXPECT_TRUE(main().Starting_Up);
-  EXPECT_EQ(main().Program_Dir, rig.dir.path().string() + "/");
+  EXPECT_TRUE(main().starting_up);
+  EXPECT_EQ(main().program_folder, rig.dir.path().string() + "/");
   rig.services.run_for(90ms);
-  EXPECT_TRUE(main().Starting_Up);
+  EXPECT_TRUE(main().starting_up);
   EXPECT_TRUE(rig.ports.openings().empty());
   rig.services.run_for(20ms);
-  EXPECT_FALSE(main().Starting_Up);
-  EXPECT_FALSE(main().Timer3.enabled());  // once only
+  EXPECT_FALSE(main().starting_up);
+  EXPECT_FALSE(main().start_up_timer.enabled());  // once only
   ASSERT_EQ(rig.ports.openings().size(), 1u);
   EXPECT_EQ(rig.ports.openings()[0].name, "COM1");
   EXPECT_EQ(rig.ports.openings()[0].baud, 9600u);
   EXPECT_EQ(rig.ports.openings()[0].parity, link::Parity::None);
-  EXPECT_EQ(dialog().ComboBox1.text(), "COM1");
-  EXPECT_EQ(dialog().ComboBox11.text(), "9600");
-  EXPECT_EQ(dialog().ComboBox3.text(), "None");
+  EXPECT_EQ(dialog().port_box.text(), "COM1");
+  EXPECT_EQ(dialog().baud_box.text(), "9600");
+  EXPECT_EQ(dialog().parity_box.text(), "None");
   // The data file's values, normalised to three digits, are in the edits and the fields.
-  EXPECT_EQ(main().Edit1.text(), "1.23");
-  EXPECT_EQ(main().Edit3.text(), "000");
-  EXPECT_EQ(main().Value_Fields[2], "4.56");
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
-  EXPECT_TRUE(main().Current_Data.empty());
+  EXPECT_EQ(main().price_rows[0].edit.text(), "1.23");
+  EXPECT_EQ(main().price_rows[2].edit.text(), "000");
+  EXPECT_EQ(main().value_fields[2], "4.56");
+  EXPECT_EQ(main().status_bar.panel_text(0), "Loaded");
+  EXPECT_TRUE(main().current_data.empty());
   // The layout is final: ten rows and the window sized around them.
-  EXPECT_EQ(main().Panel4.height(), 324);
+  EXPECT_EQ(main().price_panel.height(), 324);
   EXPECT_EQ(main().height(), 324 + 154 + 26 + 70);
   EXPECT_EQ(main().caption(), "\"KESTA\" LTD. Tesmar Transport v1.11");
-  EXPECT_EQ(dialog().Panel1.height(), 0);  // the protocol panel starts closed
+  EXPECT_EQ(dialog().protocol_panel.height(), 0);  // the protocol panel starts closed
 }
 
 TEST_F(MainWindowTest, StartUpClearsAwayTemporaryFilesOfSavesThatWereKilled) {
@@ -177,9 +177,10 @@ TEST_F(MainWindowTest, TheReaderShowsTheClockAndLogsUnsolicitedLinesButNotEmptyO
   tablo.send_line("", rig.services.clock().now());
   tablo.send_line("hello", rig.services.clock().now());
   rig.services.run_for(1000ms);
-  EXPECT_EQ(dialog().Memo3.lines(), (std::vector<std::string>{"EVENT 3 door open", "hello"}));
-  EXPECT_TRUE(std::regex_match(main().Label3.caption(), std::regex(R"(\d\d:\d\d:\d\d)")))
-      << main().Label3.caption();
+  EXPECT_EQ(dialog().protocol_log.lines(),
+            (std::vector<std::string>{"EVENT 3 door open", "hello"}));
+  EXPECT_TRUE(std::regex_match(main().clock_label.caption(), std::regex(R"(\d\d:\d\d:\d\d)")))
+      << main().clock_label.caption();
 }
 
 TEST_F(MainWindowTest, AStreamWithoutLineEndsCannotHoldTheReader) {
@@ -187,29 +188,29 @@ TEST_F(MainWindowTest, AStreamWithoutLineEndsCannotHoldTheReader) {
   tablo.behaviour().endless_line = true;
   tablo.receive("WHO=;299;\r\n", rig.services.clock().now());
   rig.services.run_for(3000ms);  // returns: every tick takes a bounded share of the stream
-  EXPECT_TRUE(dialog().Memo3.lines().empty());
+  EXPECT_TRUE(dialog().protocol_log.lines().empty());
 }
 
 TEST_F(MainWindowTest, AutomaticSelectionsShowTheAutoControlsAndFixedOnesHideThem) {
   rig.start_up();
-  main().RadioGroup1.set_item_index(5);  // brightness automatic
+  main().brightness.set_item_index(5);  // brightness automatic
   EXPECT_TRUE(automatic().visible());
-  EXPECT_EQ(automatic().TntRadioGroup2.item_index(), 1);
-  EXPECT_TRUE(automatic().TntRadioGroup2.enabled());
-  EXPECT_TRUE(automatic().TntGroupBox1.enabled());
+  EXPECT_EQ(automatic().brightness_mode.item_index(), 1);
+  EXPECT_TRUE(automatic().brightness_mode.enabled());
+  EXPECT_TRUE(automatic().brightness_group.enabled());
 
-  main().RadioGroup2.set_item_index(2);  // back-light automatic too
-  EXPECT_EQ(automatic().TntRadioGroup1.item_index(), 1);
-  main().RadioGroup1.set_item_index(2);  // brightness fixed: the back-light still needs them
-  EXPECT_EQ(automatic().TntRadioGroup2.item_index(), -1);
-  EXPECT_FALSE(automatic().TntGroupBox1.enabled());
+  main().back_light.set_item_index(2);  // back-light automatic too
+  EXPECT_EQ(automatic().back_light_mode.item_index(), 1);
+  main().brightness.set_item_index(2);  // brightness fixed: the back-light still needs them
+  EXPECT_EQ(automatic().brightness_mode.item_index(), -1);
+  EXPECT_FALSE(automatic().brightness_group.enabled());
   EXPECT_TRUE(automatic().visible());
-  main().RadioGroup2.set_item_index(1);
+  main().back_light.set_item_index(1);
   EXPECT_FALSE(automatic().visible());
-  EXPECT_FALSE(automatic().GroupBox5.enabled());
+  EXPECT_FALSE(automatic().back_light_group.enabled());
 
-  main().Settings_Loading = true;  // selections made by a load do nothing here
-  main().RadioGroup1.set_item_index(5);
+  main().settings_loading = true;  // selections made by a load do nothing here
+  main().brightness.set_item_index(5);
   EXPECT_FALSE(automatic().visible());
 }
 
@@ -230,57 +231,57 @@ TEST_F(MainWindowTest, TypingIsNormalisedAndEveryAcceptedChangeIsSaved) {
       {3, "1.23", 4, 'x', "1.23"},
   };
   for (const auto& c : cases) {
-    dialog().SpinEdit3.set_value(c.digits);
-    main().Edit1.set_text(c.start);
-    main().Edit1.set_caret(c.caret);
-    type(main().Edit1, c.key);
-    EXPECT_EQ(main().Edit1.text(), c.expected) << c.start << " + " << c.key;
-    EXPECT_EQ(main().Value_Fields[1], c.expected);
+    dialog().digit_count.set_value(c.digits);
+    main().price_rows[0].edit.set_text(c.start);
+    main().price_rows[0].edit.set_caret(c.caret);
+    type(main().price_rows[0].edit, c.key);
+    EXPECT_EQ(main().price_rows[0].edit.text(), c.expected) << c.start << " + " << c.key;
+    EXPECT_EQ(main().value_fields[1], c.expected);
     EXPECT_EQ(data_line(1), c.expected + "\r");
-    EXPECT_EQ(main().Last_Key, c.key);
+    EXPECT_EQ(main().last_key, c.key);
   }
 }
 
 TEST_F(MainWindowTest, WithAutoLoadOnAKeystrokeDoesNotRewriteTheFile) {
   rig.start_up();
   const std::string before = read_file(rig.data_file());
-  dialog().Auto_Load_Chb.set_checked(true);
-  main().Edit2.set_caret(0);
-  type(main().Edit2, '9');
-  EXPECT_EQ(main().Value_Fields[2], "94.5");
+  dialog().auto_load_check.set_checked(true);
+  main().price_rows[1].edit.set_caret(0);
+  type(main().price_rows[1].edit, '9');
+  EXPECT_EQ(main().value_fields[2], "94.5");
   EXPECT_EQ(read_file(rig.data_file()), before);
 }
 
 TEST_F(MainWindowTest, AClickPutsTheCaretAtTheStartOnlyOfAValueBeginningWithZero) {
   rig.start_up();
-  main().Edit3.set_text("0.12");
-  main().Edit3.set_caret(3);
-  main().Edit3.operator_click();
-  EXPECT_EQ(main().Edit3.caret(), 0);
-  main().Edit1.set_caret(3);
-  main().Edit1.operator_click();
-  EXPECT_EQ(main().Edit1.caret(), 3);
+  main().price_rows[2].edit.set_text("0.12");
+  main().price_rows[2].edit.set_caret(3);
+  main().price_rows[2].edit.operator_click();
+  EXPECT_EQ(main().price_rows[2].edit.caret(), 0);
+  main().price_rows[0].edit.set_caret(3);
+  main().price_rows[0].edit.operator_click();
+  EXPECT_EQ(main().price_rows[0].edit.caret(), 3);
 }
 
 TEST_F(MainWindowTest, EachCheckBoxEnablesItsOwnRow) {
   rig.start_up();
-  main().CheckBox3.set_checked(false);
-  EXPECT_FALSE(main().Edit5.enabled());
-  EXPECT_FALSE(main().Label3_5.enabled());
-  EXPECT_TRUE(main().Edit6.enabled());
-  main().CheckBox3a.set_checked(false);
-  EXPECT_FALSE(main().Edit6.enabled());
-  EXPECT_FALSE(main().Label3_6.enabled());
-  EXPECT_TRUE(main().Edit4.enabled());
-  EXPECT_TRUE(main().Edit7.enabled());
-  EXPECT_FALSE(main().Edit9.enabled());  // rows 9 and 10 start unchecked
+  main().price_rows[4].check.set_checked(false);
+  EXPECT_FALSE(main().price_rows[4].edit.enabled());
+  EXPECT_FALSE(main().price_rows[4].label.enabled());
+  EXPECT_TRUE(main().price_rows[5].edit.enabled());
+  main().price_rows[5].check.set_checked(false);
+  EXPECT_FALSE(main().price_rows[5].edit.enabled());
+  EXPECT_FALSE(main().price_rows[5].label.enabled());
+  EXPECT_TRUE(main().price_rows[3].edit.enabled());
+  EXPECT_TRUE(main().price_rows[6].edit.enabled());
+  EXPECT_FALSE(main().price_rows[8].edit.enabled());  // rows 9 and 10 start unchecked
 }
 
 TEST_F(MainWindowTest, ClosingSavesEverySection) {
   rig.start_up();
-  main().Morning_Time = "07:05:00";
+  main().morning_time = "07:05:00";
   main().close();
-  EXPECT_TRUE(main().Closing);
+  EXPECT_TRUE(main().closing);
   EXPECT_FALSE(main().visible());
   const base::IniFile saved(rig.ini_file());
   EXPECT_EQ(saved.read_string("Settings", "Port_Number", ""), "COM1");

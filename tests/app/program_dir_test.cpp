@@ -74,7 +74,7 @@ class PerUserFolderTest : public ::testing::Test {
 
   std::filesystem::path prepare() {
     std::string error;
-    const auto folder = Prepare_Program_Dir(inputs, error);
+    const auto folder = prepare_program_dir(inputs, error);
     if (!folder)
       ADD_FAILURE() << error;
     return folder.value_or(std::filesystem::path());

@@ -31,7 +31,7 @@ std::string reply_of(const std::vector<std::string>& fields) {
   std::string body = "READ=";
   for (const auto& field : fields)
     body += field + ",";
-  return body + ";" + std::to_string(link::Checksum(body)) + ";";
+  return body + ";" + std::to_string(link::text_checksum(body)) + ";";
 }
 
 class ReadBackTest : public ::testing::Test {
@@ -44,9 +44,9 @@ class ReadBackTest : public ::testing::Test {
     load_tablo(tablo_fields());
   }
 
-  TForm1& main() { return rig->Form1; }
-  settings::TForm2& dialog() { return rig->Form2; }
-  display::TForm13& automatic() { return rig->Form13; }
+  MainWindow& main() { return rig->main_window; }
+  settings::SettingsDialog& dialog() { return rig->settings_dialog; }
+  display::AutoControlsDialog& automatic() { return rig->auto_controls; }
 
   void load_tablo(const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < 10; ++i)
@@ -59,8 +59,8 @@ class ReadBackTest : public ::testing::Test {
 
   std::vector<std::string> edit_texts() {
     std::vector<std::string> texts;
-    for (const controls::Edit* edit : main().row_edits)
-      texts.push_back(edit->text());
+    for (const app::MainWindow::PriceRow& row : main().price_rows)
+      texts.push_back(row.edit.text());
     return texts;
   }
 
@@ -76,12 +76,12 @@ class ReadBackTest : public ::testing::Test {
 
   // After every read the operator can read again and choose the selectors.
   void expect_controls_given_back() {
-    EXPECT_TRUE(main().Btn_Read_.enabled());
-    EXPECT_TRUE(main().RadioGroup1.enabled());
-    EXPECT_TRUE(main().RadioGroup2.enabled());
-    EXPECT_FALSE(main().Btn_Time.enabled());
-    EXPECT_FALSE(main().Reading_Back);
-    EXPECT_FALSE(main().Exchange_Running());
+    EXPECT_TRUE(main().read_button.enabled());
+    EXPECT_TRUE(main().brightness.enabled());
+    EXPECT_TRUE(main().back_light.enabled());
+    EXPECT_FALSE(main().clock_button.enabled());
+    EXPECT_FALSE(main().reading_back);
+    EXPECT_FALSE(main().exchange_running());
   }
 
   sim::TabloDevice tablo;
@@ -90,18 +90,18 @@ class ReadBackTest : public ::testing::Test {
 
 TEST_F(ReadBackTest, AGoodReplyShowsTheTabloInTheWindowsAndOffersWriting) {
   for (int slot = 1; slot <= 10; ++slot)
-    main().row_checks[slot - 1]->set_checked(slot % 2 == 1 && slot < 9);
-  ASSERT_FALSE(main().Btn_Send_.enabled());
-  main().Btn_Read_.click();
+    main().price_rows[slot - 1].check.set_checked(slot % 2 == 1 && slot < 9);
+  ASSERT_FALSE(main().write_button.enabled());
+  main().read_button.click();
 
   EXPECT_EQ(tablo.received_lines().back(), "READ=;345;");
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Reading Ok");
-  EXPECT_EQ(main().ProgressBar1.position(), 1000);
-  EXPECT_TRUE(main().Btn_Send_.enabled());
+  EXPECT_EQ(main().status_bar.panel_text(0), "Reading Ok");
+  EXPECT_EQ(main().progress_bar.position(), 1000);
+  EXPECT_TRUE(main().write_button.enabled());
   expect_controls_given_back();
   EXPECT_EQ(rig.services.beeps, 0);
   EXPECT_TRUE(rig.services.modal_windows.empty());
-  EXPECT_EQ(main().Read_Back_Text, "1.23004.56007.89000.12003.45006.78001.00002.00003.00004.0000");
+  EXPECT_EQ(main().read_back_text, "1.23004.56007.89000.12003.45006.78001.00002.00003.00004.0000");
 
   // Checked slots (1, 3, 5, 7) show the tablo's values at the digit count; the others keep theirs,
   // but the tablo's value is what the data file now holds for them.
@@ -109,29 +109,29 @@ TEST_F(ReadBackTest, AGoodReplyShowsTheTabloInTheWindowsAndOffersWriting) {
                                                     "1.00", "8.88", "9.99", "0.12"}));
   EXPECT_EQ(data_line(1), "1.23");
   EXPECT_EQ(data_line(2), "4.5600");
-  EXPECT_EQ(main().Value_Fields[11], "0");
+  EXPECT_EQ(main().value_fields[11], "0");
 
-  EXPECT_EQ(main().RadioGroup1.item_index(), 2);          // field 14: 50%
-  EXPECT_EQ(main().RadioGroup2.item_index(), 2);          // field 15: automatic ...
-  EXPECT_EQ(automatic().TntRadioGroup1.item_index(), 0);  // ... by time
-  EXPECT_EQ(dialog().RadioGroup1.item_index(), 1);        // field 16: flash on
-  EXPECT_EQ(main().Morning_Time, "23:59:00");             // field 17
-  EXPECT_EQ(main().Evening_Time, "20:00:00");             // field 18
-  EXPECT_EQ(automatic().SpinEdit8.value(), -6);           // field 19 = 250
-  EXPECT_EQ(automatic().SpinEdit9.value(), 5);            // field 20
-  EXPECT_EQ(automatic().ComboBox2.item_index(), 4);       // field 21
-  EXPECT_EQ(automatic().ComboBox4.item_index(), 1);       // field 22
-  EXPECT_EQ(main().OFF_Time, "08:00:00");                 // field 23
-  EXPECT_EQ(automatic().SpinEdit7.value(), 10);           // field 26
-  EXPECT_EQ(dialog().RadioGroup4.item_index(), 0);        // field 27 is not used: "NO"
-  EXPECT_EQ(dialog().RadioGroup5.item_index(), 1);        // field 28
-  EXPECT_EQ(dialog().TntRadioGroup1.item_index(), 7);     // field 29
-  EXPECT_EQ(dialog().RadioGroup6.item_index(), 1);        // field 30
-  EXPECT_EQ(dialog().RadioGroup3.item_index(), 1);        // field 31
-  EXPECT_EQ(dialog().RadioGroup2.item_index(), 1);        // field 32
+  EXPECT_EQ(main().brightness.item_index(), 2);                  // field 14: 50%
+  EXPECT_EQ(main().back_light.item_index(), 2);                  // field 15: automatic ...
+  EXPECT_EQ(automatic().back_light_mode.item_index(), 0);        // ... by time
+  EXPECT_EQ(dialog().flash_mode.item_index(), 1);                // field 16: flash on
+  EXPECT_EQ(main().morning_time, "23:59:00");                    // field 17
+  EXPECT_EQ(main().evening_time, "20:00:00");                    // field 18
+  EXPECT_EQ(automatic().morning_correction.value(), -6);         // field 19 = 250
+  EXPECT_EQ(automatic().evening_correction.value(), 5);          // field 20
+  EXPECT_EQ(automatic().day_brightness.item_index(), 4);         // field 21
+  EXPECT_EQ(automatic().night_brightness.item_index(), 1);       // field 22
+  EXPECT_EQ(main().off_time, "08:00:00");                        // field 23
+  EXPECT_EQ(automatic().on_correction.value(), 10);              // field 26
+  EXPECT_EQ(dialog().timer_used.item_index(), 0);                // field 27 is not used: "NO"
+  EXPECT_EQ(dialog().temperature_used.item_index(), 1);          // field 28
+  EXPECT_EQ(dialog().time_temperature_section.item_index(), 7);  // field 29
+  EXPECT_EQ(dialog().events_from_tablo.item_index(), 1);         // field 30
+  EXPECT_EQ(dialog().inverse_signals.item_index(), 1);           // field 31
+  EXPECT_EQ(dialog().controlled_by.item_index(), 1);             // field 32
   // The pickers of a side by time show the tablo's times.
-  EXPECT_EQ(automatic().DateTimePicker3.time(), (controls::TimeOfDay{8, 0, 0}));
-  EXPECT_EQ(automatic().DateTimePicker4.time(), (controls::TimeOfDay{20, 0, 0}));
+  EXPECT_EQ(automatic().off_picker.time(), (controls::TimeOfDay{8, 0, 0}));
+  EXPECT_EQ(automatic().on_picker.time(), (controls::TimeOfDay{20, 0, 0}));
 }
 
 TEST_F(ReadBackTest, AnAutomaticModeAboveTheAutomaticItemRunsBySchedule) {
@@ -152,12 +152,12 @@ TEST_F(ReadBackTest, AnAutomaticModeAboveTheAutomaticItemRunsBySchedule) {
     fields[13] = c.brightness;
     fields[14] = c.back_light;
     load_tablo(fields);
-    main().Read_Data();
-    EXPECT_EQ(main().StatusBar1.panel_text(0), "Reading Ok");
-    EXPECT_EQ(main().RadioGroup1.item_index(), c.brightness_item) << c.brightness;
-    EXPECT_EQ(automatic().TntRadioGroup2.item_index(), c.brightness_side) << c.brightness;
-    EXPECT_EQ(main().RadioGroup2.item_index(), c.back_light_item) << c.back_light;
-    EXPECT_EQ(automatic().TntRadioGroup1.item_index(), c.back_light_side) << c.back_light;
+    main().read_tablo();
+    EXPECT_EQ(main().status_bar.panel_text(0), "Reading Ok");
+    EXPECT_EQ(main().brightness.item_index(), c.brightness_item) << c.brightness;
+    EXPECT_EQ(automatic().brightness_mode.item_index(), c.brightness_side) << c.brightness;
+    EXPECT_EQ(main().back_light.item_index(), c.back_light_item) << c.back_light;
+    EXPECT_EQ(automatic().back_light_mode.item_index(), c.back_light_side) << c.back_light;
   }
 }
 
@@ -167,30 +167,31 @@ TEST_F(ReadBackTest, AnIndexAControlDoesNotHaveSelectsNothing) {
   fields[15] = "2";   // flash
   fields[28] = "11";  // clock section
   load_tablo(fields);
-  main().Read_Data();
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Reading Ok");
-  EXPECT_EQ(automatic().ComboBox2.item_index(), -1);
-  EXPECT_EQ(dialog().RadioGroup1.item_index(), -1);
-  EXPECT_EQ(dialog().TntRadioGroup1.item_index(), -1);
+  main().read_tablo();
+  EXPECT_EQ(main().status_bar.panel_text(0), "Reading Ok");
+  EXPECT_EQ(automatic().day_brightness.item_index(), -1);
+  EXPECT_EQ(dialog().flash_mode.item_index(), -1);
+  EXPECT_EQ(dialog().time_temperature_section.item_index(), -1);
 }
 
 TEST_F(ReadBackTest, AThirtyOneFieldReplyKeepsTheLastControllerFieldOfTheReadBefore) {
   auto fields = tablo_fields();
   fields[31] = "0";  // controlled by the PC
   load_tablo(fields);
-  main().Read_Data();
-  ASSERT_EQ(dialog().RadioGroup2.item_index(), 0);
+  main().read_tablo();
+  ASSERT_EQ(dialog().controlled_by.item_index(), 0);
 
   fields.pop_back();
   std::string body = "READ=";
   for (const auto& field : fields)
     body += field + ",";
-  tablo.behaviour().answers_to["READ="] = body + ";" + std::to_string(link::Checksum(body)) + ";";
-  dialog().RadioGroup2.set_item_index(1);
-  main().Read_Data();
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Reading Ok");
-  EXPECT_EQ(main().Value_Fields[32], "0");
-  EXPECT_EQ(dialog().RadioGroup2.item_index(), 0);
+  tablo.behaviour().answers_to["READ="] =
+      body + ";" + std::to_string(link::text_checksum(body)) + ";";
+  dialog().controlled_by.set_item_index(1);
+  main().read_tablo();
+  EXPECT_EQ(main().status_bar.panel_text(0), "Reading Ok");
+  EXPECT_EQ(main().value_fields[32], "0");
+  EXPECT_EQ(dialog().controlled_by.item_index(), 0);
 }
 
 struct FailedRead {
@@ -239,51 +240,51 @@ TEST_F(ReadBackTest, AFailedReadShowsTheDataFileAgainAndWritingStaysOff) {
       tablo.behaviour().answers_to.erase("READ=");
     const controls::Window* shown = nullptr;
     rig.services.on_modal = [&](controls::Window& window) { shown = &window; };
-    main().Morning_Time = "12:00:00";
-    dialog().RadioGroup1.set_item_index(0);
+    main().morning_time = "12:00:00";
+    dialog().flash_mode.set_item_index(0);
     for (int slot = 1; slot <= 10; ++slot)
-      main().Set_Slot_Text(slot, "9.99", false);
+      main().set_slot_text(slot, "9.99", false);
 
-    main().Btn_Read_.set_enabled(true);
-    main().Btn_Read_.click();
+    main().read_button.set_enabled(true);
+    main().read_button.click();
 
-    EXPECT_EQ(main().StatusBar1.panel_text(0), c.status);
+    EXPECT_EQ(main().status_bar.panel_text(0), c.status);
     EXPECT_EQ(rig.services.beeps, 1);
-    EXPECT_EQ(shown, c.read_error_notice ? &rig->Form10 : nullptr);
+    EXPECT_EQ(shown, c.read_error_notice ? &rig->reading_error : nullptr);
     EXPECT_EQ(edit_texts(), (std::vector<std::string>{"1.11", "2.22", "3.33", "4.44", "5.55",
                                                       "6.66", "7.77", "8.88", "9.99", "0.12"}));
     EXPECT_EQ(read_file(rig.data_file()), kDataFile);
-    EXPECT_TRUE(main().Read_Back_Text.empty());
-    EXPECT_FALSE(main().Btn_Send_.enabled());
+    EXPECT_TRUE(main().read_back_text.empty());
+    EXPECT_FALSE(main().write_button.enabled());
     expect_controls_given_back();
     if (c.status == kConnection) {
       // The configuration's controller settings are back; its modes are not kept there.
-      EXPECT_EQ(main().Morning_Time, "07:30:00");
-      EXPECT_EQ(dialog().RadioGroup1.item_index(), -1);
-      EXPECT_EQ(main().StatusBar1.panel_text(1), "");
+      EXPECT_EQ(main().morning_time, "07:30:00");
+      EXPECT_EQ(dialog().flash_mode.item_index(), -1);
+      EXPECT_EQ(main().status_bar.panel_text(1), "");
     } else {
       // No controller field of a refused reply is applied.
-      EXPECT_EQ(main().Morning_Time, "12:00:00");
-      EXPECT_EQ(dialog().RadioGroup1.item_index(), 0);
+      EXPECT_EQ(main().morning_time, "12:00:00");
+      EXPECT_EQ(dialog().flash_mode.item_index(), 0);
     }
   }
 }
 
 TEST_F(ReadBackTest, WithoutATabloOrOverAOneWayLinkNothingIsRead) {
   rig.ports.unplug("COM3");
-  main().Read_Data();
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "No transport device");
+  main().read_tablo();
+  EXPECT_EQ(main().status_bar.panel_text(0), "No transport device");
   EXPECT_EQ(rig.services.error_boxes, (std::vector<std::string>{"Please check transport device"}));
   EXPECT_EQ(rig.services.beeps, 1);
   expect_controls_given_back();
 
   rig.ports.attach("COM3", tablo);
   const std::size_t lines = tablo.received_lines().size();
-  dialog().CheckBox5.set_checked(true);
-  main().Read_Data();
+  dialog().one_way_check.set_checked(true);
+  main().read_tablo();
   EXPECT_EQ(tablo.received_lines().size(), lines);
   EXPECT_EQ(rig.services.beeps, 2);
-  EXPECT_FALSE(main().Btn_Send_.enabled());
+  EXPECT_FALSE(main().write_button.enabled());
   expect_controls_given_back();
 }
 

@@ -36,9 +36,9 @@ constexpr std::chrono::milliseconds kSilentPortTimeout = 500ms;
 // The program after its start-up, without the start-up's work: its timer would otherwise run
 // that work from inside the pumps of a search.
 void as_after_start_up(app::Program& program) {
-  program.Form1.Timer3.set_enabled(false);
-  program.Form1.Starting_Up = false;
-  program.Form2.CheckBox3.set_checked(true);  // checksums, as start-up leaves them
+  program.main_window.start_up_timer.set_enabled(false);
+  program.main_window.starting_up = false;
+  program.settings_dialog.checksums_check.set_checked(true);  // checksums, as start-up leaves them
 }
 
 sim::Behaviour silent_behaviour() {
@@ -55,11 +55,11 @@ class DiscoveryOverPtyTest : public ::testing::Test {
     std::filesystem::create_directories(dir.ports());
     services.follow_real_time();
     as_after_start_up(program);
-    main_window().Link_Settings.timeout_ms = static_cast<int>(kSilentPortTimeout.count());
+    main_window().link_settings.timeout_ms = static_cast<int>(kSilentPortTimeout.count());
   }
 
-  app::TForm1& main_window() { return program.Form1; }
-  TForm2& dialog() { return program.Form2; }
+  app::MainWindow& main_window() { return program.main_window; }
+  SettingsDialog& dialog() { return program.settings_dialog; }
 
   // The virtual tablo, reachable as `port` through ports/.
   void start_tablo(const std::string& port, std::vector<std::string> options = {}) {
@@ -69,9 +69,9 @@ class DiscoveryOverPtyTest : public ::testing::Test {
 
   // Whether another open of the name succeeds now (it is released again at once).
   bool opens_now(const std::string& port) {
-    link::PortHandle handle = link::Open_Port(ports, port, "9600", "None");
+    link::PortHandle handle = link::open_port(ports, port, "9600", "None");
     const bool opened = link::is_open(handle);
-    link::Close_Port(ports, handle);
+    link::close_port(ports, handle);
     return opened;
   }
 
@@ -88,31 +88,31 @@ TEST_F(DiscoveryOverPtyTest, FindsTheTabloBehindSilentPortsAndKeepsItsPortOpen) 
   start_tablo("COM4", {"--silent"});
   start_tablo("COM5");
   start_tablo("COM6");  // a second tablo: the search must stop at the first
-  program.Link.Command_Text = "READ=";
-  dialog().ComboBox1.set_color(controls::kColorRed);
+  program.command_link.command_text = "READ=";
+  dialog().port_box.set_color(controls::kColorRed);
   bool flagged_while_searching = false;
-  services.on_process_events = [&] { flagged_while_searching |= main_window().Port_Search_Active; };
+  services.on_process_events = [&] { flagged_while_searching |= main_window().port_search_active; };
 
-  dialog().Button2Click();
+  dialog().discover_tablo();
 
-  EXPECT_EQ(dialog().ComboBox1.items(), (Names{"COM3", "COM4", "COM5"}));
-  EXPECT_EQ(dialog().ComboBox1.text(), "COM5");
-  EXPECT_EQ(main_window().Link_Settings.port_name, "COM5");
-  EXPECT_TRUE(main_window().Transport_Present);
-  EXPECT_EQ(main_window().StatusBar1.panel_text(1), "COM5");
-  EXPECT_EQ(dialog().ComboBox1.color(), controls::kColorWindow);
-  EXPECT_EQ(program.Link.Command_Text, "READ=");
+  EXPECT_EQ(dialog().port_box.items(), (Names{"COM3", "COM4", "COM5"}));
+  EXPECT_EQ(dialog().port_box.text(), "COM5");
+  EXPECT_EQ(main_window().link_settings.port_name, "COM5");
+  EXPECT_TRUE(main_window().transport_present);
+  EXPECT_EQ(main_window().status_bar.panel_text(1), "COM5");
+  EXPECT_EQ(dialog().port_box.color(), controls::kColorWindow);
+  EXPECT_EQ(program.command_link.command_text, "READ=");
   EXPECT_TRUE(flagged_while_searching);
-  EXPECT_FALSE(main_window().Port_Search_Active);
+  EXPECT_FALSE(main_window().port_search_active);
 
   // COM5 stays held by the program; the silent ports were let go.
-  ASSERT_TRUE(link::is_open(main_window().Port_Handle));
+  ASSERT_TRUE(link::is_open(main_window().port_handle));
   EXPECT_FALSE(opens_now("COM5"));
   EXPECT_TRUE(opens_now("COM3"));
   EXPECT_TRUE(opens_now("COM4"));
-  program.Link.Command_Text = "WHO=";
-  program.Link.Run_Command();
-  EXPECT_TRUE(program.Link.Outcome.Identified);
+  program.command_link.command_text = "WHO=";
+  program.command_link.run_command();
+  EXPECT_TRUE(program.command_link.outcome.identified);
 }
 
 TEST_F(DiscoveryOverPtyTest, TheOperatorIsToldWhyNoTabloWasFound) {
@@ -140,11 +140,11 @@ TEST_F(DiscoveryOverPtyTest, TheOperatorIsToldWhyNoTabloWasFound) {
     services.error_boxes.clear();
     services.error_box_details.clear();
     services.diagnostics.clear();
-    dialog().Memo3.clear();
+    dialog().protocol_log.clear();
     c.set_up(*this);
     {
       const tablo::testing::WithoutPermissionOverride as_a_user;
-      main_window().Send_Data();
+      main_window().write_prices();
     }
     EXPECT_EQ(services.error_boxes, (Names{"Please check transport device"}));
     ASSERT_EQ(services.error_box_details.size(), 1u);
@@ -152,9 +152,9 @@ TEST_F(DiscoveryOverPtyTest, TheOperatorIsToldWhyNoTabloWasFound) {
         << services.error_box_details[0];
     // A reason found for a device is also in the protocol log and out of the program.
     if (c.detail.find("permission") != std::string::npos) {
-      EXPECT_NE(std::find(dialog().Memo3.lines().begin(), dialog().Memo3.lines().end(),
-                          services.error_box_details[0]),
-                dialog().Memo3.lines().end());
+      EXPECT_NE(std::find(dialog().protocol_log.lines().begin(),
+                          dialog().protocol_log.lines().end(), services.error_box_details[0]),
+                dialog().protocol_log.lines().end());
       EXPECT_EQ(services.diagnostics, (Names{services.error_box_details[0]}));
     }
   }
@@ -164,14 +164,14 @@ TEST_F(DiscoveryOverPtyTest, WithoutATabloTheLowestPortThatOpenedIsKept) {
   start_tablo("COM3", {"--silent"});
   start_tablo("COM7", {"--silent"});
 
-  dialog().Button2Click();
+  dialog().discover_tablo();
 
-  EXPECT_EQ(dialog().ComboBox1.items(), (Names{"COM3", "COM7"}));
-  EXPECT_EQ(dialog().ComboBox1.text(), "COM3");
-  EXPECT_EQ(main_window().Link_Settings.port_name, "COM3");
-  EXPECT_FALSE(main_window().Transport_Present);
-  EXPECT_EQ(dialog().ComboBox1.color(), controls::kColorWindow);
-  ASSERT_TRUE(link::is_open(main_window().Port_Handle));
+  EXPECT_EQ(dialog().port_box.items(), (Names{"COM3", "COM7"}));
+  EXPECT_EQ(dialog().port_box.text(), "COM3");
+  EXPECT_EQ(main_window().link_settings.port_name, "COM3");
+  EXPECT_FALSE(main_window().transport_present);
+  EXPECT_EQ(dialog().port_box.color(), controls::kColorWindow);
+  ASSERT_TRUE(link::is_open(main_window().port_handle));
   EXPECT_FALSE(opens_now("COM3"));
   EXPECT_TRUE(opens_now("COM7"));
 }
@@ -180,16 +180,16 @@ TEST_F(DiscoveryOverPtyTest, WithNoPortThatOpensTheBoxIsEmptyAndRedAndNothingIsH
   // A pinned adapter that has gone away resolves but does not open.
   dir.pin("COM4", no_devices.path() / "ttyUSB0");
 
-  dialog().Button2Click();
+  dialog().discover_tablo();
 
-  EXPECT_EQ(dialog().ComboBox1.items(), Names{});
-  EXPECT_EQ(dialog().ComboBox1.text(), "");
-  EXPECT_EQ(dialog().ComboBox1.color(), controls::kColorRed);
-  EXPECT_EQ(main_window().Port_Handle, link::kFailedPort);
-  EXPECT_FALSE(main_window().Transport_Present);
-  EXPECT_EQ(main_window().StatusBar1.panel_text(0), kSearchingText);
-  EXPECT_EQ(main_window().StatusBar1.panel_text(1), "");
-  EXPECT_FALSE(main_window().Port_Search_Active);
+  EXPECT_EQ(dialog().port_box.items(), Names{});
+  EXPECT_EQ(dialog().port_box.text(), "");
+  EXPECT_EQ(dialog().port_box.color(), controls::kColorRed);
+  EXPECT_EQ(main_window().port_handle, link::kFailedPort);
+  EXPECT_FALSE(main_window().transport_present);
+  EXPECT_EQ(main_window().status_bar.panel_text(0), kSearchingText);
+  EXPECT_EQ(main_window().status_bar.panel_text(1), "");
+  EXPECT_FALSE(main_window().port_search_active);
 }
 
 // A port that answers WHO= with something else is no tablo: the search goes on to the next one.
@@ -201,13 +201,13 @@ TEST_P(NotATabloOverPtyTest, IsPassedOverForTheTabloBehindIt) {
   start_tablo("COM3", {"--answer", answer});
   start_tablo("COM4");
 
-  dialog().Button2Click();
+  dialog().discover_tablo();
 
-  EXPECT_EQ(dialog().ComboBox1.items(), (Names{"COM3", "COM4"}));
-  EXPECT_EQ(dialog().ComboBox1.text(), "COM4");
-  EXPECT_TRUE(main_window().Transport_Present);
+  EXPECT_EQ(dialog().port_box.items(), (Names{"COM3", "COM4"}));
+  EXPECT_EQ(dialog().port_box.text(), "COM4");
+  EXPECT_TRUE(main_window().transport_present);
   // COM3 really answered, rather than timing out.
-  const auto& received = dialog().Memo3.lines();
+  const auto& received = dialog().protocol_log.lines();
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received.front(), answer);
 }
@@ -220,8 +220,8 @@ class DiscoveryOnFakePortsTest : public ::testing::Test {
  protected:
   DiscoveryOnFakePortsTest() { as_after_start_up(*rig); }
 
-  app::TForm1& main_window() { return rig->Form1; }
-  TForm2& dialog() { return rig->Form2; }
+  app::MainWindow& main_window() { return rig->main_window; }
+  SettingsDialog& dialog() { return rig->settings_dialog; }
 
   bool wrote_anything_to(const std::string& port) const { return !rig.ports.written(port).empty(); }
 
@@ -232,50 +232,50 @@ class DiscoveryOnFakePortsTest : public ::testing::Test {
 
 TEST_F(DiscoveryOnFakePortsTest, AVerifiedUploadReportsTheTabloWithoutSearching) {
   rig.ports.attach("COM3", tablo);
-  main_window().Verify_After_Send = true;
-  main_window().StatusBar1.set_panel_text(0, "Ready");
-  const Names items_before = dialog().ComboBox1.items();
+  main_window().verify_after_send = true;
+  main_window().status_bar.set_panel_text(0, "Ready");
+  const Names items_before = dialog().port_box.items();
 
-  dialog().Button2Click();
+  dialog().discover_tablo();
 
-  EXPECT_TRUE(main_window().Transport_Present);
+  EXPECT_TRUE(main_window().transport_present);
   EXPECT_TRUE(rig.ports.log().empty());
   EXPECT_EQ(rig.services.pumps, 0);
-  EXPECT_EQ(main_window().StatusBar1.panel_text(0), "Ready");
-  EXPECT_EQ(dialog().ComboBox1.items(), items_before);
-  EXPECT_EQ(main_window().Port_Handle, link::kNoPort);
-  EXPECT_FALSE(main_window().Port_Search_Active);
+  EXPECT_EQ(main_window().status_bar.panel_text(0), "Ready");
+  EXPECT_EQ(dialog().port_box.items(), items_before);
+  EXPECT_EQ(main_window().port_handle, link::kNoPort);
+  EXPECT_FALSE(main_window().port_search_active);
 }
 
 TEST_F(DiscoveryOnFakePortsTest, ACommandBuiltBeforeTheSearchIsIntactAfterIt) {
   const std::string command = "SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,";
   rig.ports.attach("COM3", silent);
   rig.ports.attach("COM4", tablo);
-  rig->Link.Command_Text = command;
+  rig->command_link.command_text = command;
 
-  dialog().Button2Click();
+  dialog().discover_tablo();
 
-  EXPECT_TRUE(main_window().Transport_Present);
-  EXPECT_EQ(rig->Link.Command_Text, command);
-  EXPECT_FALSE(main_window().Port_Search_Active);
+  EXPECT_TRUE(main_window().transport_present);
+  EXPECT_EQ(rig->command_link.command_text, command);
+  EXPECT_FALSE(main_window().port_search_active);
 }
 
 TEST_F(DiscoveryOnFakePortsTest, AFailureMidSearchStillRestoresTheCommandAndTheSearchFlag) {
   rig.ports.attach("COM3", silent);
   rig.ports.attach("COM4", tablo);
-  rig->Link.Command_Text = "READ=";
+  rig->command_link.command_text = "READ=";
   // While COM3 keeps quiet the baud turns into one the next open cannot take.
   rig.services.on_process_events = [this] {
-    if (rig->Link.Command_Text.starts_with("WHO="))
-      main_window().Link_Settings.baud = "abc";
+    if (rig->command_link.command_text.starts_with("WHO="))
+      main_window().link_settings.baud = "abc";
   };
 
-  rig.services.run_guarded([this] { dialog().Button2Click(); });
+  rig.services.run_guarded([this] { dialog().discover_tablo(); });
 
   ASSERT_EQ(rig.services.standard_errors.size(), 1u);
-  EXPECT_EQ(rig->Link.Command_Text, "READ=");
-  EXPECT_FALSE(main_window().Port_Search_Active);
-  EXPECT_FALSE(main_window().Transport_Present);
+  EXPECT_EQ(rig->command_link.command_text, "READ=");
+  EXPECT_FALSE(main_window().port_search_active);
+  EXPECT_FALSE(main_window().transport_present);
 }
 
 struct ProbedRangeCase {
@@ -292,11 +292,11 @@ TEST_P(ProbedRangeTest, OnlyCom3ToCom256AreAsked) {
   const ProbedRangeCase& c = GetParam();
   rig.ports.attach(c.port, tablo);
 
-  dialog().Button2Click();
+  dialog().discover_tablo();
 
-  EXPECT_EQ(main_window().Transport_Present, c.found);
+  EXPECT_EQ(main_window().transport_present, c.found);
   EXPECT_EQ(wrote_anything_to(c.port), c.found);
-  EXPECT_EQ(dialog().ComboBox1.text(), c.found ? c.port : "");
+  EXPECT_EQ(dialog().port_box.text(), c.found ? c.port : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ProbedRangeTest,
@@ -313,9 +313,9 @@ INSTANTIATE_TEST_SUITE_P(Ports, ProbedRangeTest,
 
 TEST_F(DiscoveryOnFakePortsTest, WithNothingHeldAPortChoiceIsSavedInsteadOfClosing) {
   rig.ports.attach("COM4", tablo);
-  dialog().ComboBox1.set_text("COM4");
+  dialog().port_box.set_text("COM4");
 
-  dialog().ComboBox1Change();
+  dialog().port_changed();
 
   EXPECT_TRUE(rig.ports.is_open("COM4"));
   EXPECT_EQ(rig.ports.log(), Names{"open COM4"});
@@ -327,10 +327,10 @@ TEST_F(DiscoveryOnFakePortsTest, WithAPortHeldAPortChoiceClosesItWithoutSaving) 
   rig.ports.attach("COM3", tablo);
   sim::TabloDevice other;
   rig.ports.attach("COM4", other);
-  main_window().Port_Handle = link::Open_Port(rig.ports, "COM3", "9600", "None");
-  dialog().ComboBox1.set_text("COM4");
+  main_window().port_handle = link::open_port(rig.ports, "COM3", "9600", "None");
+  dialog().port_box.set_text("COM4");
 
-  dialog().ComboBox1Change();
+  dialog().port_changed();
 
   EXPECT_EQ(rig.ports.log(), (Names{"open COM3", "close", "open COM4"}));
   EXPECT_FALSE(rig.ports.is_open("COM3"));
@@ -343,10 +343,10 @@ TEST_F(DiscoveryOnFakePortsTest, TheBoxIsRedExactlyWhileTheChosenPortDoesNotOpen
   for (const auto& [port, color] :
        {std::pair{"COM9", controls::kColorRed}, std::pair{"COM4", controls::kColorWindow}}) {
     SCOPED_TRACE(port);
-    dialog().ComboBox1.set_text(port);
-    dialog().ComboBox1Change();
-    EXPECT_EQ(dialog().ComboBox1.color(), color);
-    EXPECT_EQ(link::is_open(main_window().Port_Handle), color == controls::kColorWindow);
+    dialog().port_box.set_text(port);
+    dialog().port_changed();
+    EXPECT_EQ(dialog().port_box.color(), color);
+    EXPECT_EQ(link::is_open(main_window().port_handle), color == controls::kColorWindow);
   }
 }
 
@@ -365,16 +365,16 @@ class LineSettingChangeTest : public DiscoveryOnFakePortsTest,
 TEST_P(LineSettingChangeTest, ReopensThePortWithTheNewSettingOrRefusesIt) {
   const LineSettingCase& c = GetParam();
   rig.ports.attach("COM3", tablo);
-  dialog().ComboBox1.set_text("COM3");
-  main_window().Port_Handle = link::Open_Port(rig.ports, "COM3", "9600", "None");
-  controls::ComboBox& box = c.baud_box ? dialog().ComboBox11 : dialog().ComboBox3;
+  dialog().port_box.set_text("COM3");
+  main_window().port_handle = link::open_port(rig.ports, "COM3", "9600", "None");
+  controls::ComboBox& box = c.baud_box ? dialog().baud_box : dialog().parity_box;
 
   box.set_text(c.text);
   rig.services.run_guarded([&] {
     if (c.baud_box)
-      dialog().ComboBox11Change();
+      dialog().baud_changed();
     else
-      dialog().ComboBox3Change();
+      dialog().parity_changed();
   });
 
   if (c.reopened_baud) {
@@ -383,13 +383,13 @@ TEST_P(LineSettingChangeTest, ReopensThePortWithTheNewSettingOrRefusesIt) {
     EXPECT_EQ(rig.ports.openings().back().name, "COM3");
     EXPECT_EQ(rig.ports.openings().back().baud, *c.reopened_baud);
     EXPECT_EQ(rig.ports.openings().back().parity, c.reopened_parity);
-    EXPECT_TRUE(link::is_open(main_window().Port_Handle));
+    EXPECT_TRUE(link::is_open(main_window().port_handle));
   } else {
     ASSERT_EQ(rig.services.standard_errors.size(), 1u);
     EXPECT_NE(rig.services.standard_errors.front().find(c.text), std::string::npos);
     // The old port is let go and no stale handle is left behind.
     EXPECT_FALSE(rig.ports.is_open("COM3"));
-    EXPECT_EQ(main_window().Port_Handle, link::kNoPort);
+    EXPECT_EQ(main_window().port_handle, link::kNoPort);
   }
 }
 

@@ -44,7 +44,7 @@ class AutoControlsTest : public ::testing::Test {
         std::chrono::duration_cast<std::chrono::system_clock::duration>(rig.services.clock().now());
   }
 
-  display::TForm13& automatic() { return rig->Form13; }
+  display::AutoControlsDialog& automatic() { return rig->auto_controls; }
 
   tablo::testing::ProgramRig rig;
   tablo::testing::ProgramDir elsewhere;
@@ -55,15 +55,15 @@ class AutoControlsTest : public ::testing::Test {
 };
 
 TEST_F(AutoControlsTest, ByTimeThePickersShowTheControllerTimesAndTheShiftsAreOff) {
-  rig->Form1.Morning_Time = "06:45:00";
-  rig->Form1.Evening_Time = "21:10:30";
-  automatic().TntRadioGroup2.set_item_index(0);
-  automatic().TntRadioGroup2Click();
-  EXPECT_EQ(automatic().DateTimePicker1.time(), (TimeOfDay{6, 45, 0}));
-  EXPECT_EQ(automatic().DateTimePicker2.time(), (TimeOfDay{21, 10, 30}));
-  EXPECT_TRUE(automatic().DateTimePicker1.enabled());
-  EXPECT_FALSE(automatic().SpinEdit8.enabled());
-  EXPECT_FALSE(automatic().Label26.enabled());
+  rig->main_window.morning_time = "06:45:00";
+  rig->main_window.evening_time = "21:10:30";
+  automatic().brightness_mode.set_item_index(0);
+  automatic().brightness_mode_clicked();
+  EXPECT_EQ(automatic().morning_picker.time(), (TimeOfDay{6, 45, 0}));
+  EXPECT_EQ(automatic().evening_picker.time(), (TimeOfDay{21, 10, 30}));
+  EXPECT_TRUE(automatic().morning_picker.enabled());
+  EXPECT_FALSE(automatic().morning_correction.enabled());
+  EXPECT_FALSE(automatic().evening_correction_label.enabled());
 }
 
 struct ScheduleCase {
@@ -86,67 +86,67 @@ TEST_F(AutoControlsTest, BySchedulePickersShowTodaysShiftedTimesAndTheController
                "05.14 01:01:00 01:01:00 (the first line is never read)\r\n"
                "05.13 05:00:00 20:00:00\r\n" +
                    c.today_line + "\r\n05.14 07:07:00 07:07:00\r\n");
-    automatic().SpinEdit6.set_value(c.first_correction);
-    automatic().SpinEdit7.set_value(c.second_correction);
-    automatic().TntRadioGroup1.set_item_index(1);
-    automatic().TntRadioGroup1Click();
-    EXPECT_EQ(automatic().DateTimePicker3.time(), c.first) << c.what;
-    EXPECT_EQ(automatic().DateTimePicker4.time(), c.second) << c.what;
-    EXPECT_FALSE(automatic().DateTimePicker3.enabled());
-    EXPECT_TRUE(automatic().SpinEdit6.enabled());
-    EXPECT_EQ(rig->Form1.OFF_Time, "00:00:00");
-    automatic().TntRadioGroup1.set_item_index(-1);
+    automatic().off_correction.set_value(c.first_correction);
+    automatic().on_correction.set_value(c.second_correction);
+    automatic().back_light_mode.set_item_index(1);
+    automatic().back_light_mode_clicked();
+    EXPECT_EQ(automatic().off_picker.time(), c.first) << c.what;
+    EXPECT_EQ(automatic().on_picker.time(), c.second) << c.what;
+    EXPECT_FALSE(automatic().off_picker.enabled());
+    EXPECT_TRUE(automatic().off_correction.enabled());
+    EXPECT_EQ(rig->main_window.off_time, "00:00:00");
+    automatic().back_light_mode.set_item_index(-1);
   }
   EXPECT_TRUE(rig.services.standard_errors.empty());
 }
 
 TEST_F(AutoControlsTest, AScheduleThatCannotBeReadIsReportedAndChangesNothing) {
-  automatic().DateTimePicker1.set_time({8, 0, 0});
+  automatic().morning_picker.set_time({8, 0, 0});
   // Runs the refresh: the program's folder has no schedule (the current folder's is not read).
-  automatic().TntRadioGroup2.set_item_index(1);
+  automatic().brightness_mode.set_item_index(1);
   ASSERT_EQ(rig.services.standard_errors.size(), 1u);
   EXPECT_EQ(rig.services.standard_errors[0], "Cannot open file \"Shedule.shd\"");
 
   write_file(rig.dir.path() / "Shedule.shd",
              "header\r\n\r\n05.14 06:30:00 21:15:00\r\n");  // an empty line first
-  automatic().TntRadioGroup2Click();
+  automatic().brightness_mode_clicked();
   ASSERT_EQ(rig.services.standard_errors.size(), 2u);
   EXPECT_EQ(rig.services.standard_errors[1], "'' is not a valid integer value");
-  EXPECT_EQ(automatic().DateTimePicker1.time(), (TimeOfDay{8, 0, 0}));
-  EXPECT_TRUE(automatic().DateTimePicker1.enabled());
+  EXPECT_EQ(automatic().morning_picker.time(), (TimeOfDay{8, 0, 0}));
+  EXPECT_TRUE(automatic().morning_picker.enabled());
 }
 
 TEST_F(AutoControlsTest, APickerEditedByTheOperatorStoresItsControllerTime) {
-  automatic().DateTimePicker1.operator_set_time({7, 5, 0});
-  EXPECT_EQ(rig->Form1.Morning_Time, "07:05:00");
-  automatic().DateTimePicker4.set_time({9, 9, 9});  // set from code: nothing stored
-  EXPECT_EQ(rig->Form1.ON_Time, "00:00:00");
+  automatic().morning_picker.operator_set_time({7, 5, 0});
+  EXPECT_EQ(rig->main_window.morning_time, "07:05:00");
+  automatic().on_picker.set_time({9, 9, 9});  // set from code: nothing stored
+  EXPECT_EQ(rig->main_window.on_time, "00:00:00");
 }
 
 TEST_F(AutoControlsTest, ATabloWithoutTimerOrModemOffersOnlyFixedChoices) {
-  TForm1& main = rig->Form1;
-  settings::TForm2& dialog = rig->Form2;
-  EXPECT_EQ(main.RadioGroup1.items().size(), 6u);  // nothing chosen yet: the tablo-timed choices
-  main.Settings_Loading = true;
-  main.RadioGroup1.set_item_index(5);
-  main.RadioGroup2.set_item_index(1);
-  main.Settings_Loading = false;
+  MainWindow& main = rig->main_window;
+  settings::SettingsDialog& dialog = rig->settings_dialog;
+  EXPECT_EQ(main.brightness.items().size(), 6u);  // nothing chosen yet: the tablo-timed choices
+  main.settings_loading = true;
+  main.brightness.set_item_index(5);
+  main.back_light.set_item_index(1);
+  main.settings_loading = false;
 
-  dialog.RadioGroup4.set_item_index(0);  // no timer
-  dialog.RadioGroup2.set_item_index(0);  // controlled by the PC
-  EXPECT_EQ(main.RadioGroup1.items(),
+  dialog.timer_used.set_item_index(0);     // no timer
+  dialog.controlled_by.set_item_index(0);  // controlled by the PC
+  EXPECT_EQ(main.brightness.items(),
             (std::vector<std::string>{"მინ", "25%", "50%", "75%", "100%"}));
-  EXPECT_EQ(main.RadioGroup1.columns(), 5);
-  EXPECT_EQ(main.RadioGroup2.items(), (std::vector<std::string>{"გამორთული", "ჩართული"}));
-  EXPECT_EQ(main.RadioGroup1.item_index(), -1);  // the automatic choice is gone, not moved
-  EXPECT_EQ(main.RadioGroup2.item_index(), 1);
-  EXPECT_FALSE(automatic().TntRadioGroup1.enabled());
-  EXPECT_EQ(automatic().TntRadioGroup2.item_index(), 0);
-  EXPECT_FALSE(main.Settings_Loading);
+  EXPECT_EQ(main.brightness.columns(), 5);
+  EXPECT_EQ(main.back_light.items(), (std::vector<std::string>{"გამორთული", "ჩართული"}));
+  EXPECT_EQ(main.brightness.item_index(), -1);  // the automatic choice is gone, not moved
+  EXPECT_EQ(main.back_light.item_index(), 1);
+  EXPECT_FALSE(automatic().back_light_mode.enabled());
+  EXPECT_EQ(automatic().brightness_mode.item_index(), 0);
+  EXPECT_FALSE(main.settings_loading);
 
-  dialog.RadioGroup4.set_item_index(1);  // a timer after all
-  EXPECT_EQ(main.RadioGroup1.items().size(), 6u);
-  EXPECT_EQ(main.RadioGroup2.item_index(), 1);
+  dialog.timer_used.set_item_index(1);  // a timer after all
+  EXPECT_EQ(main.brightness.items().size(), 6u);
+  EXPECT_EQ(main.back_light.item_index(), 1);
 }
 
 }  // namespace

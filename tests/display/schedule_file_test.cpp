@@ -42,7 +42,7 @@ TEST(ScheduleFileTest, TodaysLineGivesBothTimesShiftedRoundTheClock) {
   };
   for (const auto& c : cases) {
     const ScheduleReading reading =
-        Read_Schedule(std::string(kHeader) + c.text + "\r\n05.14 07:07:00 07:07:00\r\n", "05.14",
+        read_schedule(std::string(kHeader) + c.text + "\r\n05.14 07:07:00 07:07:00\r\n", "05.14",
                       c.first_correction, c.second_correction);
     EXPECT_EQ(reading.error, "") << c.what;
     ASSERT_TRUE(reading.today) << c.what;
@@ -54,7 +54,7 @@ TEST(ScheduleFileTest, TodaysLineGivesBothTimesShiftedRoundTheClock) {
 TEST(ScheduleFileTest, NoLineForTodayGivesNothingAndNoError) {
   for (const std::string text :
        {"", "05.14 06:30:00 21:15:00", "header\r\n05.13 06:30:00 21:15:00\r\n"}) {
-    const ScheduleReading reading = Read_Schedule(text, "05.14", 0, 0);
+    const ScheduleReading reading = read_schedule(text, "05.14", 0, 0);
     EXPECT_EQ(reading.error, "") << text;
     EXPECT_FALSE(reading.today) << text;
   }
@@ -77,14 +77,14 @@ TEST(ScheduleFileTest, ALineBeforeTodaysThatHoldsNoTimesIsAnError) {
       {"05.13 06:-5:00 21:15:00", "'06:-5' is not a valid time"},
   };
   for (const auto& c : cases) {
-    const ScheduleReading reading = Read_Schedule(
+    const ScheduleReading reading = read_schedule(
         std::string(kHeader) + c.line + "\r\n05.14 06:30:00 21:15:00\r\n", "05.14", 0, 0);
     EXPECT_EQ(reading.error, c.error) << c.line;
     EXPECT_FALSE(reading.today) << c.line;
   }
   // Lines after today's are never read.
   EXPECT_EQ(
-      Read_Schedule(std::string(kHeader) + "05.14 06:30:00 21:15:00\r\n99 bad\r\n", "05.14", 0, 0)
+      read_schedule(std::string(kHeader) + "05.14 06:30:00 21:15:00\r\n99 bad\r\n", "05.14", 0, 0)
           .error,
       "");
 }

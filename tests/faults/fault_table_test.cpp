@@ -63,20 +63,20 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
  public:
   FaultTable() { std::filesystem::create_directories(dir.ports()); }
 
-  TForm1& main() { return program->Form1; }
+  MainWindow& main() { return program->main_window; }
 
   // The program as the operator starts it, on the files laid out so far.
   void start_program() {
     if (!std::filesystem::exists(data_file()))
       write_file(data_file(), kOperatorsFile);
     program = std::make_unique<Program>(services, ports, dir.path() / "tablo-uploader");
-    main().Link_Settings.timeout_ms = 500;
+    main().link_settings.timeout_ms = 500;
     main().show();
     const auto deadline = std::chrono::steady_clock::now() + kStartUpWait;
-    while (main().Starting_Up && std::chrono::steady_clock::now() < deadline)
+    while (main().starting_up && std::chrono::steady_clock::now() < deadline)
       services.process_events();
-    ASSERT_FALSE(main().Starting_Up);
-    main().Link_Settings.timeout_ms = 500;
+    ASSERT_FALSE(main().starting_up);
+    main().link_settings.timeout_ms = 500;
   }
 
   // A virtual tablo at COM3, where discovery starts.
@@ -92,9 +92,9 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
       shown = &window;
       window.hide();
     };
-    main().Btn_Send_.set_enabled(true);
-    main().Btn_Send_.click();
-    EXPECT_EQ(main().StatusBar1.panel_text(0), status);
+    main().write_button.set_enabled(true);
+    main().write_button.click();
+    EXPECT_EQ(main().status_bar.panel_text(0), status);
     EXPECT_EQ(shown, notice);
   }
 
@@ -103,13 +103,13 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
     EXPECT_EQ(services.error_boxes, (std::vector<std::string>{"Please check transport device"}));
   }
 
-  std::filesystem::path data_file() const { return dir.path() / TForm1::kDataFileName; }
-  std::filesystem::path ini_file() const { return dir.path() / TForm1::kSettingsFileName; }
+  std::filesystem::path data_file() const { return dir.path() / MainWindow::kDataFileName; }
+  std::filesystem::path ini_file() const { return dir.path() / MainWindow::kSettingsFileName; }
 
   std::vector<std::string> edits() {
     std::vector<std::string> texts;
-    for (const controls::Edit* edit : main().row_edits)
-      texts.push_back(edit->text());
+    for (const app::MainWindow::PriceRow& row : main().price_rows)
+      texts.push_back(row.edit.text());
     return texts;
   }
 
@@ -131,8 +131,8 @@ TEST_P(FaultTable, TheOperatorIsToldAndNothingIsLost) {
                                                  "7.77", "8.88", "9.99", "0.12"}));
   }
   // Whatever happened, the controls that start an exchange are the operator's again.
-  EXPECT_TRUE(main().Btn_Read_.enabled());
-  EXPECT_FALSE(main().Exchange_Running());
+  EXPECT_TRUE(main().read_button.enabled());
+  EXPECT_FALSE(main().exchange_running());
 }
 
 const FaultRow kRows[] = {
@@ -141,10 +141,10 @@ const FaultRow kRows[] = {
        t.start_tablo();
        ASSERT_NO_FATAL_FAILURE(t.start_program());
        t.services.on_process_events = [&t] {
-         if (t.main().StatusBar1.panel_text(0) == "Sending" && t.tablo->pid() != 0)
+         if (t.main().status_bar.panel_text(0) == "Sending" && t.tablo->pid() != 0)
            t.tablo->kill();
        };
-       t.write_and_expect("Connection error", &t.program->Form8);
+       t.write_and_expect("Connection error", &t.program->connection_error);
      }},
     {"endless line",
      [](FaultTable& t) {
@@ -174,17 +174,17 @@ const FaultRow kRows[] = {
      [](FaultTable& t) {
        t.start_tablo({"--reply", "SEND=:ERROR"});
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       t.main().Link_Settings.attempts = 3;
-       t.write_and_expect("Data error", &t.program->Form9);
+       t.main().link_settings.attempts = 3;
+       t.write_and_expect("Data error", &t.program->sending_error);
      }},
     {"bad reply checksum",
      [](FaultTable& t) {
        t.start_tablo({"--corrupt-checksum"});
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       t.write_and_expect("Connection error", &t.program->Form8);
+       t.write_and_expect("Connection error", &t.program->connection_error);
        // Read on its own, the tablo's values are not taken: the data file's come back.
-       t.main().Read_Data();
-       EXPECT_EQ(t.main().StatusBar1.panel_text(0), "Connection error, data loaded from file");
+       t.main().read_tablo();
+       EXPECT_EQ(t.main().status_bar.panel_text(0), "Connection error, data loaded from file");
      }},
     {"silent device",
      [](FaultTable& t) {
@@ -227,10 +227,10 @@ const FaultRow kRows[] = {
        // The next start finds one whole save of the killed program.
        const std::string whole = read_file(t.data_file());
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       const DataFileLines lines = Read_Data_File_Lines(whole);
+       const DataFileLines lines = read_data_file_lines(whole);
        EXPECT_TRUE(lines.damaged.empty()) << whole;
        EXPECT_EQ(lines.lines[0], tablo::testing::five_digits(kRun));
-       EXPECT_EQ(t.main().StatusBar1.panel_text(0), "Loaded");
+       EXPECT_EQ(t.main().status_bar.panel_text(0), "Loaded");
        // Nothing of the killed save is left lying about.
        for (const auto& entry : std::filesystem::directory_iterator(t.dir.path()))
          EXPECT_FALSE(entry.path().filename().string().starts_with(".Tablo_data.tbl."))
@@ -243,16 +243,16 @@ const FaultRow kRows[] = {
        {
          tablo::testing::FileSizeLimit full_disk(5);
          t.services.run_guarded([&t] {
-           t.main().Edit1.operator_key('4');
-           t.main().Edit1.operator_edit("4" + t.main().Edit1.text(), 1);
+           t.main().price_rows[0].edit.operator_key('4');
+           t.main().price_rows[0].edit.operator_edit("4" + t.main().price_rows[0].edit.text(), 1);
          });
        }
        EXPECT_EQ(t.services.standard_errors,
                  (std::vector<std::string>{"Unable to write to " + t.data_file().string()}));
        // The typed value stays on screen; the file keeps the last whole save.
-       EXPECT_EQ(t.main().Edit1.text(), "41.1");
+       EXPECT_EQ(t.main().price_rows[0].edit.text(), "41.1");
        EXPECT_EQ(read_file(t.data_file()), kOperatorsFile);
-       t.main().Edit1.set_text("1.11");
+       t.main().price_rows[0].edit.set_text("1.11");
      }},
     {"damaged configuration file",
      [](FaultTable& t) {
@@ -260,8 +260,8 @@ const FaultRow kRows[] = {
                                    "\r\nTimeout_for_command=-7\r\n[Tablo]\r\nDigits=99\r\n";
        write_file(t.ini_file(), damaged);
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       EXPECT_EQ(t.main().Link_Settings.attempts, 1);
-       EXPECT_EQ(t.program->Form2.SpinEdit3.value(), 3);
+       EXPECT_EQ(t.main().link_settings.attempts, 1);
+       EXPECT_EQ(t.program->settings_dialog.digit_count.value(), 3);
        EXPECT_EQ(read_file(t.ini_file()), damaged);
      }},
     {"damaged data file",
@@ -275,9 +275,9 @@ const FaultRow kRows[] = {
        const std::filesystem::path wire = t.dir.path() / "wire.log";
        t.start_tablo({"--log", wire.string()});
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       EXPECT_EQ(t.main().StatusBar1.panel_text(0), "Damaged line 1 in Tablo_data.tbl");
-       t.main().Load1Click();  // a later load does not send it either
-       EXPECT_EQ(t.main().StatusBar1.panel_text(0), "Damaged line 1 in Tablo_data.tbl");
+       EXPECT_EQ(t.main().status_bar.panel_text(0), "Damaged line 1 in Tablo_data.tbl");
+       t.main().load_data_file();  // a later load does not send it either
+       EXPECT_EQ(t.main().status_bar.panel_text(0), "Damaged line 1 in Tablo_data.tbl");
        EXPECT_EQ(read_file(t.data_file()), damaged);
        t.tablo->stop();
        EXPECT_EQ(read_file(wire), "");  // nothing went to the tablo
@@ -288,7 +288,7 @@ const FaultRow kRows[] = {
        const std::string damaged = "date  mo:rn  ev:en\r\nxx.yy ab:cd  12:\x01\r\n\r\n";
        write_file(t.dir.path() / "Shedule.shd", damaged);
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       t.program->Form13.TntRadioGroup2.set_item_index(1);  // brightness by schedule
+       t.program->auto_controls.brightness_mode.set_item_index(1);  // brightness by schedule
        ASSERT_EQ(t.services.standard_errors.size(), 1u);
        EXPECT_EQ(read_file(t.dir.path() / "Shedule.shd"), damaged);
      }},

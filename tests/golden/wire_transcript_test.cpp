@@ -114,11 +114,11 @@ class GoldenWire : public ::testing::TestWithParam<Scenario> {
   GoldenWire() {
     std::filesystem::create_directories(dir.ports());
     services.follow_real_time();
-    write_file(dir.path() / app::TForm1::kDataFileName, kPrices);
-    write_file(dir.path() / app::TForm1::kSettingsFileName, kSettings);
+    write_file(dir.path() / app::MainWindow::kDataFileName, kPrices);
+    write_file(dir.path() / app::MainWindow::kSettingsFileName, kSettings);
   }
 
-  app::TForm1& main() { return program->Form1; }
+  app::MainWindow& main() { return program->main_window; }
 
   // A virtual tablo reachable as `port` through ports/, logging to a file of its own.
   void start_tablo(const std::string& port, std::vector<std::string> options = {}) {
@@ -137,18 +137,18 @@ class GoldenWire : public ::testing::TestWithParam<Scenario> {
     program = std::make_unique<app::Program>(services, ports, dir.path() / "tablo-uploader");
     main().show();
     const auto deadline = std::chrono::steady_clock::now() + kStartUpWait;
-    while (main().Starting_Up && std::chrono::steady_clock::now() < deadline)
+    while (main().starting_up && std::chrono::steady_clock::now() < deadline)
       services.process_events();
-    ASSERT_FALSE(main().Starting_Up);
+    ASSERT_FALSE(main().starting_up);
   }
 
   // The operator presses "write"; the rows leave out the read that offers it.
   void write() {
-    main().Btn_Send_.set_enabled(true);
-    main().Btn_Send_.click();
+    main().write_button.set_enabled(true);
+    main().write_button.click();
   }
 
-  std::string status() { return main().StatusBar1.panel_text(0); }
+  std::string status() { return main().status_bar.panel_text(0); }
 
   // The real program run by a script from a copy in the program folder; its exit code.
   int run_program(std::vector<std::string> arguments) {
@@ -243,10 +243,10 @@ const Scenario kScenarios[] = {
        t.start_tablo("COM4");
        ASSERT_NO_FATAL_FAILURE(t.start_program());
        // The operator's read searches from COM3 on; the dialog's "Refresh" is hidden.
-       t.main().Btn_Read_.click();
+       t.main().read_button.click();
        EXPECT_EQ(t.status(), "Reading Ok");
-       EXPECT_EQ(t.main().Link_Settings.port_name, "COM4");
-       EXPECT_TRUE(t.main().Transport_Present);
+       EXPECT_EQ(t.main().link_settings.port_name, "COM4");
+       EXPECT_TRUE(t.main().transport_present);
      }},
 
     // ---- The operator at the window ----
@@ -254,34 +254,34 @@ const Scenario kScenarios[] = {
      [](GoldenWire& t) {
        t.start_tablo("COM3", {"--values", "2.59,2.79,,1.5"});
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       t.main().Btn_Read_.click();
+       t.main().read_button.click();
        ASSERT_EQ(t.status(), "Reading Ok");
-       t.main().Edit1.set_text("3.19");
-       t.main().Edit3.set_text("0.5");
-       t.main().Btn_Send_.click();
+       t.main().price_rows[0].edit.set_text("3.19");
+       t.main().price_rows[2].edit.set_text("0.5");
+       t.main().write_button.click();
        EXPECT_EQ(t.status(), "Sent OK");
      }},
     {"window_settings_frame",
      [](GoldenWire& t) {
        t.start_tablo("COM3");
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       t.main().Btn_Read_.click();
+       t.main().read_button.click();
        ASSERT_EQ(t.status(), "Reading Ok");
-       t.main().RadioGroup1.set_item_index(2);          // brightness 50 %
-       t.main().RadioGroup2.set_item_index(1);          // back-light on
-       t.program->Form2.RadioGroup1.set_item_index(1);  // flashing
-       t.program->Form2.Send_Settings();
-       EXPECT_TRUE(t.program->Link.Outcome.Acknowledged);
+       t.main().brightness.set_item_index(2);                    // brightness 50 %
+       t.main().back_light.set_item_index(1);                    // back-light on
+       t.program->settings_dialog.flash_mode.set_item_index(1);  // flashing
+       t.program->settings_dialog.send_controller_settings();
+       EXPECT_TRUE(t.program->command_link.outcome.acknowledged);
      }},
     {"window_test_pattern",
      [](GoldenWire& t) {
        t.start_tablo("COM3");
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       t.program->Form11.show();                          // Tools -> Test
-       t.program->Form11.RadioGroup1.set_item_index(17);  // each row its own digit
+       t.program->test_dialog.show();                      // Tools -> Test
+       t.program->test_dialog.pattern.set_item_index(17);  // each row its own digit
        EXPECT_EQ(t.status(), "Sent OK");
-       t.program->Form11.Button2.click();
-       EXPECT_EQ(t.status(), app::TForm1::kTestPatternShown);
+       t.program->test_dialog.close_button.click();
+       EXPECT_EQ(t.status(), app::MainWindow::kTestPatternShown);
      }},
 
     // ---- A script ----
@@ -289,7 +289,7 @@ const Scenario kScenarios[] = {
      [](GoldenWire& t) {
        t.start_tablo("COM3", {"--values", "2.59,2.79,3.09,1.5,4.19,5.29,6.39,7.49,8.59,9.69"});
        // Started on COM3, the program opens no port of this machine.
-       write_file(t.dir.path() / app::TForm1::kSettingsFileName,
+       write_file(t.dir.path() / app::MainWindow::kSettingsFileName,
                   std::string(kSettings) + "Port_Number=COM3\r\n");
        const std::filesystem::path prices = t.dir.path() / "prices.tbl";
        // An empty line and the lines missing keep the tablo's prices.
@@ -354,7 +354,7 @@ const Scenario kScenarios[] = {
        ASSERT_NO_FATAL_FAILURE(t.start_program());
        t.write();
        EXPECT_EQ(t.status(), "Connection error");
-       t.main().Btn_Read_.click();
+       t.main().read_button.click();
        EXPECT_EQ(t.status(), "Connection error, data loaded from file");
      }},
     {"fault_silent_device",
@@ -394,14 +394,14 @@ const Scenario kScenarios[] = {
      }},
     {"fault_damaged_data_file",
      [](GoldenWire& t) {
-       write_file(t.dir.path() / app::TForm1::kDataFileName,
+       write_file(t.dir.path() / app::MainWindow::kDataFileName,
                   "1.11\r\n\x7f"
                   "ELF\x02\r\n");
-       write_file(t.dir.path() / app::TForm1::kSettingsFileName,
+       write_file(t.dir.path() / app::MainWindow::kSettingsFileName,
                   std::string(kSettings) + "Send_If_Changed=1\r\n");
        t.start_tablo("COM3");
        ASSERT_NO_FATAL_FAILURE(t.start_program());
-       t.main().Load1Click();
+       t.main().load_data_file();
        EXPECT_EQ(t.status(), "Damaged line 2 in Tablo_data.tbl");
        t.write();  // refused while the row is damaged
        EXPECT_EQ(t.status(), "Row 2: damaged line, type its price");

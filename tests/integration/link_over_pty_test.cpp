@@ -30,7 +30,7 @@ class LinkOverPtyTest : public ::testing::Test {
     options.insert(options.end(),
                    {"--link", (dir.ports() / "COM5").string(), "--log", wire_log().string()});
     sim.emplace(std::move(options));
-    rig.handle = Open_Port(ports, "COM5", "9600", "None");
+    rig.handle = open_port(ports, "COM5", "9600", "None");
     ASSERT_TRUE(is_open(rig.handle));
   }
 
@@ -67,23 +67,23 @@ TEST_F(LinkOverPtyTest, ThePortAppliesTheLineSettingsOfTheTablo) {
   EXPECT_EQ(applied.c_cc[VMIN], 0);
   EXPECT_EQ(applied.c_cc[VTIME], 0);
   // Held exclusively: a second open of the same name fails.
-  EXPECT_EQ(Open_Port(ports, "COM5", "9600", "None"), kFailedPort);
+  EXPECT_EQ(open_port(ports, "COM5", "9600", "None"), kFailedPort);
 }
 
 TEST_F(LinkOverPtyTest, AFullExchangeWithTheTablo) {
   start_tablo();
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::Identified));
+  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::identified));
   EXPECT_EQ(rig.run("SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,"),
-            rig.only(&ReplyOutcome::Acknowledged));
-  EXPECT_EQ(rig.run("READ="), rig.only(&ReplyOutcome::DataReply));
+            rig.only(&ReplyOutcome::acknowledged));
+  EXPECT_EQ(rig.run("READ="), rig.only(&ReplyOutcome::data_reply));
 
-  const std::string& reply = rig.link.Reply_Line;
+  const std::string& reply = rig.link.reply_line;
   EXPECT_TRUE(
       reply.starts_with("READ=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,"))
       << reply;
   const auto first = reply.find(';');
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(reply.substr(first + 1), std::to_string(Checksum(reply.substr(0, first))) + ";");
+  EXPECT_EQ(reply.substr(first + 1), std::to_string(text_checksum(reply.substr(0, first))) + ";");
   EXPECT_EQ(std::count(reply.begin(), reply.end(), ','), 32);
 
   // Exactly these bytes went over the wire, and every line received was logged.
@@ -100,14 +100,14 @@ TEST_F(LinkOverPtyTest, RetriesReachTheWireOncePerAttempt) {
   start_tablo({"--silent"});
   rig.settings.attempts = 3;
   rig.settings.timeout_ms = 500;
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::timed_out));
   EXPECT_EQ(wire_lines(), (std::vector<std::string>(3, "< WHO=;299;")));
   EXPECT_EQ(rig.ticks, 3 * 51);
 }
 
 TEST_F(LinkOverPtyTest, AnEchoingTabloOverARealLine) {
   start_tablo({"--echo"});
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::Identified));
+  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::identified));
   EXPECT_EQ(rig.protocol_log.lines(),
             (std::vector<std::string>{"WHO=;299;", "Roror Eviro virtual tablo"}));
 }
@@ -119,13 +119,13 @@ TEST_F(LinkOverPtyTest, AnAdapterUnpluggedDuringATransactionEndsItAtOnceAndCanno
     if (sim->pid() != 0 && services.clock().now() >= 100ms)
       sim->kill();
   };
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::timed_out));
   // Unanswered at once, for every attempt: none waits out its 1000 ms.
   EXPECT_LT(rig.ticks, 101);
 
-  Close_Port(ports, rig.handle);
+  close_port(ports, rig.handle);
   EXPECT_EQ(rig.handle, kNoPort);
-  EXPECT_EQ(Open_Port(ports, "COM5", "9600", "None"), kFailedPort);
+  EXPECT_EQ(open_port(ports, "COM5", "9600", "None"), kFailedPort);
 }
 
 }  // namespace

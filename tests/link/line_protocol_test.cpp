@@ -26,17 +26,17 @@ TEST(FramingTest, AppendsChecksumSemicolonsAndLineEnd) {
   };
   for (const auto& c : cases) {
     std::string text = c.command;
-    Frame_Command(text, c.with_checksum);
+    frame_command(text, c.with_checksum);
     EXPECT_EQ(text, c.framed) << "command " << c.command << " checksum " << c.with_checksum;
   }
 }
 
 TEST(RoundingTest, HalvesGoToTheEvenNeighbour) {
-  EXPECT_EQ(Round_Half_Even(25, 2), 12);  // 12.5
-  EXPECT_EQ(Round_Half_Even(27, 2), 14);  // 13.5
-  EXPECT_EQ(Round_Half_Even(10, 4), 2);   // 2.5
-  EXPECT_EQ(Round_Half_Even(10, 3), 3);
-  EXPECT_EQ(Round_Half_Even(11, 3), 4);
+  EXPECT_EQ(round_half_even(25, 2), 12);  // 12.5
+  EXPECT_EQ(round_half_even(27, 2), 14);  // 13.5
+  EXPECT_EQ(round_half_even(10, 4), 2);   // 2.5
+  EXPECT_EQ(round_half_even(10, 3), 3);
+  EXPECT_EQ(round_half_even(11, 3), 4);
 }
 
 // Feeds bytes and returns the lines completed, in order.

@@ -69,7 +69,7 @@ TEST(PriceNumber, ANumberIsShownWithExactlyTheBoardsDigitsOrRefused) {
       {"\x1b[2J", 3, Kind::NotANumber, ""},
   };
   for (const Row& row : rows) {
-    const PriceNumber price = Read_Price_Number(row.line, row.digits);
+    const PriceNumber price = read_price_number(row.line, row.digits);
     const std::string where = "\"" + row.line + "\" on " + std::to_string(row.digits);
     EXPECT_EQ(price.kind, row.kind) << where;
     EXPECT_EQ(price.board_text, row.board_text) << where;

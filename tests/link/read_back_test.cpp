@@ -31,12 +31,12 @@ std::string body_of(const std::vector<std::string>& fields) {
 }
 
 std::string with_checksum(const std::string& body, int offset = 0) {
-  return body + ";" + std::to_string(static_cast<long long>(Checksum(body)) + offset) + ";";
+  return body + ";" + std::to_string(static_cast<long long>(text_checksum(body)) + offset) + ";";
 }
 
 TEST(ReplyChecksumTest, TheSumOfTheBytesBeforeTheFirstSeparatorMustFollowIt) {
   const std::string body = body_of(standard_fields());
-  const std::string sum = std::to_string(Checksum(body));
+  const std::string sum = std::to_string(text_checksum(body));
   struct Case {
     std::string reply;
     bool valid;
@@ -50,16 +50,16 @@ TEST(ReplyChecksumTest, TheSumOfTheBytesBeforeTheFirstSeparatorMustFollowIt) {
       {body + ";;", false},
       {body + ";+" + sum + ";", false},
       {body + "; " + sum + ";", false},
-      {"READ=;" + std::to_string(Checksum("READ=")) + ";", true},
+      {"READ=;" + std::to_string(text_checksum("READ=")) + ";", true},
       {body + ";99999999999999999999999;", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Reply_Checksum_Valid(c.reply), c.valid) << c.reply;
+    EXPECT_EQ(reply_checksum_valid(c.reply), c.valid) << c.reply;
 }
 
 TEST(ReadFieldsTest, ThirtyTwoFieldsFillEveryEntryAndTheChecksumPartIsNotAField) {
   ValueFieldArray fields;
-  ASSERT_TRUE(Parse_Read_Fields(with_checksum(body_of(standard_fields())), fields));
+  ASSERT_TRUE(parse_read_fields(with_checksum(body_of(standard_fields())), fields));
   const auto expected = standard_fields();
   for (int k = 1; k <= kReadFieldCount; ++k)
     EXPECT_EQ(fields[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k - 1)]);
@@ -72,7 +72,7 @@ TEST(ReadFieldsTest, ThirtyOneFieldsAreAcceptedAndTheLastEntryKeepsItsValue) {
        {with_checksum(body_of(thirty_one)), body_of(thirty_one), body_of(thirty_one) + ";"}) {
     ValueFieldArray fields;
     fields[32] = '0';  // from an earlier reply
-    EXPECT_TRUE(Parse_Read_Fields(reply, fields)) << reply;
+    EXPECT_TRUE(parse_read_fields(reply, fields)) << reply;
     EXPECT_EQ(fields[31], "1");
     EXPECT_EQ(fields[32], "0");
   }
@@ -104,7 +104,7 @@ TEST(ReadFieldsTest, MalformedRepliesAreDataErrors) {
   for (const auto& c : cases) {
     ValueFieldArray fields;
     fields.fill("old");
-    EXPECT_FALSE(Parse_Read_Fields(c.reply, fields)) << c.name;
+    EXPECT_FALSE(parse_read_fields(c.reply, fields)) << c.name;
     EXPECT_EQ(fields[1] != "old", c.stored_up_to >= 1) << c.name;
     if (c.stored_up_to < kReadFieldCount) {
       EXPECT_EQ(fields[static_cast<std::size_t>(c.stored_up_to) + 1], "old") << c.name;
@@ -114,13 +114,13 @@ TEST(ReadFieldsTest, MalformedRepliesAreDataErrors) {
 
 TEST(ControllerFieldsTest, TimesCorrectionsAndIndicesConvert) {
   ValueFieldArray fields;
-  ASSERT_TRUE(Parse_Read_Fields(with_checksum(body_of(standard_fields())), fields));
+  ASSERT_TRUE(parse_read_fields(with_checksum(body_of(standard_fields())), fields));
   fields[17] = "1439";
   fields[18] = "75";
   fields[19] = "250";
   fields[25] = "129";
   fields[26] = "128";
-  const auto converted = Convert_Controller_Fields(fields);
+  const auto converted = convert_controller_fields(fields);
   ASSERT_TRUE(converted);
   EXPECT_EQ(converted->brightness_mode, 2);
   EXPECT_EQ(converted->back_light_mode, 1);
@@ -146,9 +146,9 @@ TEST(ControllerFieldsTest, AFieldThatIsNoIntegerOrOutOfItsRangeRefusesTheWholeSe
   };
   for (const auto& c : cases) {
     ValueFieldArray fields;
-    ASSERT_TRUE(Parse_Read_Fields(with_checksum(body_of(standard_fields())), fields));
+    ASSERT_TRUE(parse_read_fields(with_checksum(body_of(standard_fields())), fields));
     fields[static_cast<std::size_t>(c.field)] = c.text;
-    EXPECT_FALSE(Convert_Controller_Fields(fields)) << "field " << c.field << " = " << c.text;
+    EXPECT_FALSE(convert_controller_fields(fields)) << "field " << c.field << " = " << c.text;
   }
 }
 
@@ -156,35 +156,35 @@ TEST(ControllerFieldsTest, AThirtyOneFieldReplyWithNoEarlierLastFieldLeavesItUns
   auto thirty_one = standard_fields();
   thirty_one.pop_back();
   ValueFieldArray fields;
-  ASSERT_TRUE(Parse_Read_Fields(body_of(thirty_one), fields));
-  const auto converted = Convert_Controller_Fields(fields);
+  ASSERT_TRUE(parse_read_fields(body_of(thirty_one), fields));
+  const auto converted = convert_controller_fields(fields);
   ASSERT_TRUE(converted);
   EXPECT_FALSE(converted->modem_used);
 }
 
 TEST(TimeTextTest, MinutesAndTimeTextsConvertBothWays) {
-  EXPECT_EQ(Minutes_To_Time_Text(0), "00:00:00");
-  EXPECT_EQ(Minutes_To_Time_Text(75), "01:15:00");
-  EXPECT_EQ(Minutes_To_Time_Text(1439), "23:59:00");
-  EXPECT_EQ(Minutes_To_Time_Text(600), "10:00:00");
+  EXPECT_EQ(minutes_to_time_text(0), "00:00:00");
+  EXPECT_EQ(minutes_to_time_text(75), "01:15:00");
+  EXPECT_EQ(minutes_to_time_text(1439), "23:59:00");
+  EXPECT_EQ(minutes_to_time_text(600), "10:00:00");
 
-  EXPECT_EQ(Time_Text_To_Minutes("00:00:00"), 0);
-  EXPECT_EQ(Time_Text_To_Minutes("23:59:59"), 1439);
-  EXPECT_EQ(Time_Text_To_Minutes("08:00:00"), 480);
+  EXPECT_EQ(time_text_to_minutes("00:00:00"), 0);
+  EXPECT_EQ(time_text_to_minutes("23:59:59"), 1439);
+  EXPECT_EQ(time_text_to_minutes("08:00:00"), 480);
   for (const char* bad : {"", "8:00:00", "24:00:00", "12:60:00", "12:00:60", "ab:cd:ef", "12-00-00",
                           "-1:00:00", "12:00:00 ", "1 :00:00"})
-    EXPECT_FALSE(Time_Text_To_Minutes(bad)) << bad;
+    EXPECT_FALSE(time_text_to_minutes(bad)) << bad;
 }
 
 TEST(TimeTextTest, EveryMinuteOfTheDayReadsBackAsTwoDigitFieldsThatTheSettingsFrameTakes) {
   // The read-back's text goes out again in the next settings frame, which refuses any other form.
   std::vector<std::string> wrong;
   for (int minutes = 0; minutes < kMinutesPerDay; ++minutes) {
-    const std::string text = Minutes_To_Time_Text(minutes);
+    const std::string text = minutes_to_time_text(minutes);
     std::ostringstream expected;
     expected << std::setfill('0') << std::setw(2) << minutes / 60 << ':' << std::setw(2)
              << minutes % 60 << ":00";
-    if (text != expected.str() || Time_Text_To_Minutes(text) != minutes)
+    if (text != expected.str() || time_text_to_minutes(text) != minutes)
       wrong.push_back(std::to_string(minutes) + " -> " + text);
   }
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
@@ -193,8 +193,8 @@ TEST(TimeTextTest, EveryMinuteOfTheDayReadsBackAsTwoDigitFieldsThatTheSettingsFr
 TEST(CorrectionTest, NegativeCorrectionsTravelAsTheirByte) {
   for (const auto& [correction, byte] :
        std::vector<std::pair<int, int>>{{-127, 129}, {-1, 255}, {0, 0}, {128, 128}, {10, 10}}) {
-    EXPECT_EQ(Encode_Correction(correction), byte);
-    EXPECT_EQ(Decode_Correction(byte), correction);
+    EXPECT_EQ(encode_correction(correction), byte);
+    EXPECT_EQ(decode_correction(byte), correction);
   }
 }
 

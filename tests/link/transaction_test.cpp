@@ -19,7 +19,7 @@ class TransactionTest : public ::testing::Test {
  protected:
   TransactionTest() {
     ports.attach("COM3", tablo);
-    handle = Open_Port(ports, "COM3", "9600", "None");
+    handle = open_port(ports, "COM3", "9600", "None");
   }
 
   ReplyOutcome run(std::string command) { return rig.run(std::move(command)); }
@@ -63,9 +63,9 @@ class TransactionTest : public ::testing::Test {
 };
 
 TEST_F(TransactionTest, IdentifiesTheTabloAndFillsTheProgressBar) {
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::Identified));
-  EXPECT_EQ(link.Reply_Line, "Roror Eviro virtual tablo");
-  EXPECT_EQ(link.Command_Text, "WHO=;299;\r\n");  // framed in place, and stays so
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::identified));
+  EXPECT_EQ(link.reply_line, "Roror Eviro virtual tablo");
+  EXPECT_EQ(link.command_text, "WHO=;299;\r\n");  // framed in place, and stays so
   EXPECT_EQ(progress.position(), 1000);
   EXPECT_EQ(writes_of("WHO=;299;"), 1);
   EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"Roror Eviro virtual tablo"}));
@@ -87,7 +87,7 @@ TEST_F(TransactionTest, WritesEveryByteAloneAfterPurgingTransmitThenReceive) {
 TEST_F(TransactionTest, ASilentTabloIsWrittenOncePerAttemptAndEachAttemptWaitsItsFullTimeOut) {
   tablo.behaviour().silent = true;
   settings.attempts = 3;
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
   EXPECT_EQ(writes_of("WHO=;299;"), 3);
   EXPECT_EQ(ticks, 3 * 101);
 }
@@ -95,30 +95,30 @@ TEST_F(TransactionTest, ASilentTabloIsWrittenOncePerAttemptAndEachAttemptWaitsIt
 TEST_F(TransactionTest, AnAcknowledgementEndsTheTransactionAtTheFirstAttempt) {
   settings.attempts = 3;
   EXPECT_EQ(run("SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,"),
-            only(&ReplyOutcome::Acknowledged));
+            only(&ReplyOutcome::acknowledged));
   EXPECT_EQ(tablo.received_lines().size(), 1u);
 }
 
 TEST_F(TransactionTest, AnErrorIsRetriedLikeATimeOut) {
   tablo.behaviour().fixed_answer = "ERROR";
   settings.attempts = 2;
-  EXPECT_EQ(run("READ="), only(&ReplyOutcome::DataError));
+  EXPECT_EQ(run("READ="), only(&ReplyOutcome::data_error));
   EXPECT_EQ(writes_of("READ=;345;"), 2);
 }
 
 TEST_F(TransactionTest, TheEchoOfTheCommandIsLoggedButIsNotTheReply) {
   tablo.behaviour().echo = true;
   EXPECT_EQ(run("SETS=2,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"),
-            only(&ReplyOutcome::Acknowledged));
-  EXPECT_EQ(link.Reply_Line, "OK");
+            only(&ReplyOutcome::acknowledged));
+  EXPECT_EQ(link.reply_line, "OK");
   ASSERT_EQ(protocol_log.lines().size(), 2u);
-  EXPECT_EQ(protocol_log.lines()[0], link.Command_Text.substr(0, link.Command_Text.size() - 2));
+  EXPECT_EQ(protocol_log.lines()[0], link.command_text.substr(0, link.command_text.size() - 2));
   EXPECT_EQ(protocol_log.lines()[1], "OK");
 }
 
 TEST_F(TransactionTest, AReadReplyEndsTheAttempt) {
-  EXPECT_EQ(run("READ="), only(&ReplyOutcome::DataReply));
-  EXPECT_EQ(link.Reply_Line.substr(0, 5), "READ=");
+  EXPECT_EQ(run("READ="), only(&ReplyOutcome::data_reply));
+  EXPECT_EQ(link.reply_line.substr(0, 5), "READ=");
 }
 
 struct ClassificationCase {
@@ -129,20 +129,20 @@ struct ClassificationCase {
 
 TEST_F(TransactionTest, RepliesAreClassifiedExactlyAndInOrder) {
   const ClassificationCase cases[] = {
-      {"trailing blank", {"OK "}, &ReplyOutcome::TimedOut},
-      {"lower case", {"ok"}, &ReplyOutcome::TimedOut},
-      {"error", {"ERROR"}, &ReplyOutcome::DataError},
-      {"error lower case", {"Error"}, &ReplyOutcome::TimedOut},
-      {"read prefix", {"READX"}, &ReplyOutcome::DataReply},
-      {"too short for read", {"REA"}, &ReplyOutcome::TimedOut},
-      {"identity with more text", {"Roror Eviro LED 2.1"}, &ReplyOutcome::Identified},
-      {"identity cut short", {"Roror Evir"}, &ReplyOutcome::TimedOut},
-      {"modem clock then ok", {"+CCLK: \"26/12/12,13:22:45+04\"", "OK"}, &ReplyOutcome::TimedOut},
-      {"modem list echo then ok", {"AT+CMGL=\"ALL\"", "OK"}, &ReplyOutcome::TimedOut},
-      {"modem line then identity", {"+CCLK: 1", "Roror Eviro"}, &ReplyOutcome::TimedOut},
-      {"modem line then read", {"+CCLK: 1", "READ=1,"}, &ReplyOutcome::DataReply},
-      {"modem line then error", {"+CCLK: 1", "ERROR"}, &ReplyOutcome::DataError},
-      {"unknown line then ok", {"EVENT 7", "OK"}, &ReplyOutcome::Acknowledged},
+      {"trailing blank", {"OK "}, &ReplyOutcome::timed_out},
+      {"lower case", {"ok"}, &ReplyOutcome::timed_out},
+      {"error", {"ERROR"}, &ReplyOutcome::data_error},
+      {"error lower case", {"Error"}, &ReplyOutcome::timed_out},
+      {"read prefix", {"READX"}, &ReplyOutcome::data_reply},
+      {"too short for read", {"REA"}, &ReplyOutcome::timed_out},
+      {"identity with more text", {"Roror Eviro LED 2.1"}, &ReplyOutcome::identified},
+      {"identity cut short", {"Roror Evir"}, &ReplyOutcome::timed_out},
+      {"modem clock then ok", {"+CCLK: \"26/12/12,13:22:45+04\"", "OK"}, &ReplyOutcome::timed_out},
+      {"modem list echo then ok", {"AT+CMGL=\"ALL\"", "OK"}, &ReplyOutcome::timed_out},
+      {"modem line then identity", {"+CCLK: 1", "Roror Eviro"}, &ReplyOutcome::timed_out},
+      {"modem line then read", {"+CCLK: 1", "READ=1,"}, &ReplyOutcome::data_reply},
+      {"modem line then error", {"+CCLK: 1", "ERROR"}, &ReplyOutcome::data_error},
+      {"unknown line then ok", {"EVENT 7", "OK"}, &ReplyOutcome::acknowledged},
   };
   for (const auto& c : cases) {
     protocol_log.clear();
@@ -159,19 +159,19 @@ TEST_F(TransactionTest, ALoneCrOrLfInsideALineNeitherEndsItNorEntersIt) {
       tablo.send_line("AB\rC\nOK", services.clock().now());
     sent = true;
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
   EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"ABCOK"}));
 }
 
 TEST_F(TransactionTest, EmptyLinesAreLoggedToo) {
   answer_with({"", "OK"});
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::Acknowledged));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::acknowledged));
   EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"", "OK"}));
 }
 
 TEST_F(TransactionTest, OneWayLinkAcknowledgesAtOnceWithoutReading) {
   one_way.set_checked(true);
-  EXPECT_EQ(run("SEND="), only(&ReplyOutcome::Acknowledged));
+  EXPECT_EQ(run("SEND="), only(&ReplyOutcome::acknowledged));
   EXPECT_EQ(writes_of("SEND=;359;"), 1);
   EXPECT_TRUE(protocol_log.lines().empty());
   EXPECT_EQ(ticks, 0);
@@ -190,7 +190,7 @@ TEST_F(TransactionTest, ProgressStepsAndTheTimeOutTickFollowTheAttemptTimeOut) {
     settings.timeout_ms = c.timeout_ms;
     ticks = 0;
     progress_after_tick.clear();
-    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
     EXPECT_EQ(ticks, c.timeout_ms / 10 + 1) << c.timeout_ms;
     ASSERT_GE(progress_after_tick.size(), 2u);
     EXPECT_EQ(progress_after_tick[1] - progress_after_tick[0], c.step) << c.timeout_ms;
@@ -208,7 +208,7 @@ TEST_F(TransactionTest, ImpossibleAttemptsAndTimeOutsFromAHandEditedFileStillEnd
     settings.timeout_ms = timeout_ms;
     ticks = 0;
     const long before = writes_of("WHO=;299;");
-    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
     EXPECT_EQ(writes_of("WHO=;299;") - before, 1);
     EXPECT_EQ(ticks, 51);  // the smallest time-out of the settings dialog, 500 ms
   }
@@ -235,22 +235,22 @@ TEST_F(TransactionTest, TheEventReaderAndAutoLoadAreStoppedForTheWholeTransactio
 TEST_F(TransactionTest, ADeviceThatNeverEndsItsLineCannotGrowMemoryAndTimesOut) {
   tablo.behaviour().endless_line = true;
   tablo.behaviour().baud = 115200;  // bytes take time on a real line, so the time-out can come
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
-  EXPECT_EQ(link.Line.line().size(), LineAssembler::kMaxLineLength);
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(link.line.line().size(), LineAssembler::kMaxLineLength);
   EXPECT_TRUE(protocol_log.lines().empty());
 }
 
 TEST_F(TransactionTest, GarbageNeverFormsALine) {
   tablo.behaviour().garbage = true;
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
   EXPECT_TRUE(protocol_log.lines().empty());
 }
 
 TEST_F(TransactionTest, APortThatFailedToOpenEndsEveryAttemptUnansweredAtOnce) {
-  Close_Port(ports, handle);
+  close_port(ports, handle);
   handle = kFailedPort;
   settings.attempts = 2;
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
   EXPECT_TRUE(tablo.received_lines().empty());
   EXPECT_EQ(ticks, 0);
   EXPECT_FALSE(timeout_timer.enabled());
@@ -263,7 +263,7 @@ TEST_F(TransactionTest, AnAdapterUnpluggedDuringTheWaitEndsTheAttemptAndTheRestA
     if (services.clock().now() >= 100ms)
       ports.unplug("COM3");
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
   // Nothing can answer a line that is gone: no attempt waits out its time-out.
   EXPECT_LE(services.clock().now(), 120ms);
   EXPECT_EQ(tablo.received_lines().size(), 1u);
@@ -276,12 +276,12 @@ TEST_F(TransactionTest, NoTransactionStartsInsideAnother) {
     if (tried || !link.running())
       return;
     tried = true;
-    const std::string outer = link.Command_Text;
-    link.Command_Text = "READ=";
-    link.Run_Command();
-    link.Command_Text = outer;
+    const std::string outer = link.command_text;
+    link.command_text = "READ=";
+    link.run_command();
+    link.command_text = outer;
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::Identified));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::identified));
   EXPECT_TRUE(tried);
   EXPECT_EQ(tablo.received_lines(), (std::vector<std::string>{"WHO=;299;"}));
 }
@@ -291,11 +291,11 @@ TEST_F(TransactionTest, AnAbandonedLinkEndsTheRunningAttemptAndWritesNothingMore
   settings.attempts = 3;
   services.on_process_events = [this] {
     if (services.clock().now() >= 100ms)
-      link.Abandon();
+      link.abandon();
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
   EXPECT_LE(services.clock().now(), 120ms);
-  EXPECT_EQ(run("READ="), only(&ReplyOutcome::TimedOut));
+  EXPECT_EQ(run("READ="), only(&ReplyOutcome::timed_out));
   EXPECT_EQ(tablo.received_lines(), (std::vector<std::string>{"WHO=;299;"}));
 }
 

@@ -46,19 +46,19 @@ TEST(FormatValueTest, TypedAndPastedTextBecomesAValidSlotText) {
   for (const auto& c : cases) {
     std::string work = c.work;
     int caret = c.caret;
-    Format_Value(work, caret, c.previous, c.last_key, c.digits);
+    format_value(work, caret, c.previous, c.last_key, c.digits);
     EXPECT_EQ(work, c.expected) << c.what;
     EXPECT_EQ(caret, c.expected_caret) << c.what;
   }
 }
 
 TEST(FormatValueTest, FileLinesAreNormalisedWithoutAnyTypingBehindThem) {
-  EXPECT_EQ(Format_Value("     ", 3), "000");
-  EXPECT_EQ(Format_Value("1.0000", 3), "1.00");
-  EXPECT_EQ(Format_Value("0.000", 3), "0.00");
-  EXPECT_EQ(Format_Value("88888.", 5), "88888");
-  EXPECT_EQ(Format_Value("1.2.3", 3), "1.23");  // no point moving without a typed "."
-  EXPECT_EQ(Format_Value("88888.5", 4), "8888");
+  EXPECT_EQ(format_value("     ", 3), "000");
+  EXPECT_EQ(format_value("1.0000", 3), "1.00");
+  EXPECT_EQ(format_value("0.000", 3), "0.00");
+  EXPECT_EQ(format_value("88888.", 5), "88888");
+  EXPECT_EQ(format_value("1.2.3", 3), "1.23");  // no point moving without a typed "."
+  EXPECT_EQ(format_value("88888.5", 4), "8888");
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ class PinnedPortTest : public ::testing::Test {
 
 TEST_F(PinnedPortTest, OpenSetsRawEightDataBitsOneStopBitWithoutFlowControl) {
   disturb_line_settings(pty.slave_path());
-  PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
 
   const termios2 settings = line_settings(static_cast<int>(handle));
@@ -193,7 +193,7 @@ TEST_F(PinnedPortTest, OpenSetsRawEightDataBitsOneStopBitWithoutFlowControl) {
   EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
   EXPECT_EQ(settings.c_cc[VMIN], 0);
   EXPECT_EQ(settings.c_cc[VTIME], 0);
-  Close_Port(ports, handle);
+  close_port(ports, handle);
 }
 
 TEST_F(PinnedPortTest, ParityFollowsTheExactParityText) {
@@ -216,11 +216,11 @@ TEST_F(PinnedPortTest, ParityFollowsTheExactParityText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("parity '") + c.text + "'");
     disturb_line_settings(pty.slave_path());
-    PortHandle handle = Open_Port(ports, "COM5", "9600", c.text);
+    PortHandle handle = open_port(ports, "COM5", "9600", c.text);
     ASSERT_TRUE(is_open(handle));
     EXPECT_EQ(line_settings(static_cast<int>(handle)).c_cflag & kKeptByPseudoTerminal,
               c.parity_bits & kKeptByPseudoTerminal);
-    Close_Port(ports, handle);
+    close_port(ports, handle);
   }
 }
 
@@ -238,24 +238,24 @@ TEST_F(PinnedPortTest, BaudRateIsAppliedWithOrWithoutAStandardConstant) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("baud ") + c.text);
     disturb_line_settings(pty.slave_path());
-    PortHandle handle = Open_Port(ports, "COM5", c.text, "None");
+    PortHandle handle = open_port(ports, "COM5", c.text, "None");
     ASSERT_TRUE(is_open(handle));
     const termios2 settings = line_settings(static_cast<int>(handle));
     EXPECT_EQ(settings.c_cflag & CBAUD, c.rate_bits);
     EXPECT_EQ(settings.c_ospeed, c.baud);
     EXPECT_EQ(settings.c_ispeed, c.baud);
-    Close_Port(ports, handle);
+    close_port(ports, handle);
   }
 }
 
 TEST_F(PinnedPortTest, RtsRisesBeforeDtrAndDtrFallsBeforeRts) {
-  PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
   EXPECT_EQ(ports.modem_line_changes,
             (std::vector<ModemLineChange>{{TIOCMBIS, TIOCM_RTS}, {TIOCMBIS, TIOCM_DTR}}));
 
   ports.modem_line_changes.clear();
-  Close_Port(ports, handle);
+  close_port(ports, handle);
   EXPECT_EQ(ports.modem_line_changes,
             (std::vector<ModemLineChange>{{TIOCMBIC, TIOCM_DTR}, {TIOCMBIC, TIOCM_RTS}}));
 }
@@ -264,7 +264,7 @@ TEST_F(PinnedPortTest, BadBaudTextThrowsAndOpensNothing) {
   const int descriptors_before = open_descriptor_count();
   for (const char* baud : {"abc", ""}) {
     SCOPED_TRACE(std::string("baud '") + baud + "'");
-    EXPECT_THROW(Open_Port(ports, "COM5", baud, "None"), LineSettingsError);
+    EXPECT_THROW(open_port(ports, "COM5", baud, "None"), LineSettingsError);
   }
   EXPECT_TRUE(ports.modem_line_changes.empty());
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
@@ -273,22 +273,22 @@ TEST_F(PinnedPortTest, BadBaudTextThrowsAndOpensNothing) {
 // --- Exclusive use and handles ---------------------------------------------------------------
 
 TEST_F(PinnedPortTest, HeldPortCannotBeOpenedAgainUntilClosed) {
-  PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
 
   // Run as root, so the exclusive-tty flag alone would let these through.
   const int descriptors_while_held = open_descriptor_count();
   PosixSerialPorts other_user(program.path());
-  EXPECT_EQ(Open_Port(ports, "COM5", "9600", "None"), kFailedPort);
-  EXPECT_EQ(Open_Port(other_user, "COM5", "9600", "None"), kFailedPort);
-  EXPECT_EQ(Open_Port(other_user, pty.slave_path().string(), "9600", "None"), kFailedPort);
+  EXPECT_EQ(open_port(ports, "COM5", "9600", "None"), kFailedPort);
+  EXPECT_EQ(open_port(other_user, "COM5", "9600", "None"), kFailedPort);
+  EXPECT_EQ(open_port(other_user, pty.slave_path().string(), "9600", "None"), kFailedPort);
   EXPECT_EQ(open_descriptor_count(), descriptors_while_held);
 
-  Close_Port(ports, handle);
+  close_port(ports, handle);
   EXPECT_EQ(handle, kNoPort);
-  PortHandle reopened = Open_Port(other_user, "COM5", "9600", "None");
+  PortHandle reopened = open_port(other_user, "COM5", "9600", "None");
   EXPECT_TRUE(is_open(reopened));
-  Close_Port(other_user, reopened);
+  close_port(other_user, reopened);
 }
 
 TEST_F(PinnedPortTest, HandleIsNeverTheStandardStreams) {
@@ -302,15 +302,15 @@ TEST_F(PinnedPortTest, HandleIsNeverTheStandardStreams) {
   ASSERT_GE(restorer.saved, 0);
   ::close(STDIN_FILENO);
 
-  PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle handle = open_port(ports, "COM5", "9600", "None");
   EXPECT_GE(handle, 3);
   // The descriptor first opened as 0 must not be left behind.
   EXPECT_EQ(fcntl(STDIN_FILENO, F_GETFD), -1);
-  Close_Port(ports, handle);
+  close_port(ports, handle);
 }
 
 TEST_F(PinnedPortTest, HandlesNotOpenedHereAreLeftAlone) {
-  PortHandle closed_handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle closed_handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(closed_handle));
   ports.close(closed_handle);
 
@@ -342,7 +342,7 @@ TEST_F(PinnedPortTest, HandlesNotOpenedHereAreLeftAlone) {
 
 // Every byte value, so any translation (CR/NL, XON/XOFF, signals, stripping, echo) shows.
 TEST_F(PinnedPortTest, EveryByteValuePassesUnchangedBothWays) {
-  PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
   const std::vector<std::uint8_t> bytes = every_byte_value();
 
@@ -353,14 +353,14 @@ TEST_F(PinnedPortTest, EveryByteValuePassesUnchangedBothWays) {
     ASSERT_TRUE(ports.write_byte(handle, byte));
   // An echo of the bytes sent earlier would arrive at the master first.
   EXPECT_EQ(pty.receive(bytes.size()), bytes);
-  Close_Port(ports, handle);
+  close_port(ports, handle);
 }
 
 // Input left waiting must not be taken for the answer to what is sent next.
 TEST_F(PinnedPortTest, AWriteTheLineNeverTakesGivesUpInsteadOfHanging) {
   // Nobody reads the far end, so the line's buffers fill up and a write must give up.
   PosixSerialPorts impatient(program.path(), "/dev", std::chrono::milliseconds(20));
-  PortHandle handle = Open_Port(impatient, "COM5", "9600", "None");
+  PortHandle handle = open_port(impatient, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
   constexpr int kFarMoreThanAnyBuffer = 1 << 20;
   int written = 0;
@@ -368,7 +368,7 @@ TEST_F(PinnedPortTest, AWriteTheLineNeverTakesGivesUpInsteadOfHanging) {
     ++written;
   EXPECT_LT(written, kFarMoreThanAnyBuffer);
   EXPECT_GT(written, 0);
-  Close_Port(impatient, handle);
+  close_port(impatient, handle);
 }
 
 TEST_F(PinnedPortTest, PurgeReceiveAndCloseDropWaitingInput) {
@@ -381,13 +381,13 @@ TEST_F(PinnedPortTest, PurgeReceiveAndCloseDropWaitingInput) {
        [](PosixSerialPorts& ports, PortHandle& handle) { ports.purge_receive(handle); }},
       {"close and open again",
        [](PosixSerialPorts& ports, PortHandle& handle) {
-         Close_Port(ports, handle);
-         handle = Open_Port(ports, "COM5", "9600", "None");
+         close_port(ports, handle);
+         handle = open_port(ports, "COM5", "9600", "None");
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+    PortHandle handle = open_port(ports, "COM5", "9600", "None");
     ASSERT_TRUE(is_open(handle));
     EXPECT_EQ(ports.read_byte(handle), std::nullopt);
 
@@ -399,13 +399,13 @@ TEST_F(PinnedPortTest, PurgeReceiveAndCloseDropWaitingInput) {
 
     pty.send({0x42});
     EXPECT_EQ(read_from_port(handle, 1), (std::vector<std::uint8_t>{0x42}));
-    Close_Port(ports, handle);
+    close_port(ports, handle);
   }
 }
 
 TEST_F(PinnedPortTest, FarEndGoneReadsNothingWritesFailAndReopenFails) {
   const int descriptors_before = open_descriptor_count();
-  PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
 
   pty.close_master();
@@ -414,9 +414,9 @@ TEST_F(PinnedPortTest, FarEndGoneReadsNothingWritesFailAndReopenFails) {
   }
   EXPECT_FALSE(ports.write_byte(handle, 'A'));
 
-  Close_Port(ports, handle);
+  close_port(ports, handle);
   EXPECT_EQ(handle, kNoPort);
-  EXPECT_EQ(Open_Port(ports, "COM5", "9600", "None"), kFailedPort);
+  EXPECT_EQ(open_port(ports, "COM5", "9600", "None"), kFailedPort);
   // The test's master is closed too.
   EXPECT_EQ(open_descriptor_count(), descriptors_before - 1);
 }
@@ -432,7 +432,7 @@ TEST(PosixSerialPortsOpen, NameWithoutAUsableTerminalFails) {
   const int descriptors_before = open_descriptor_count();
   for (const char* name : {"COM5", "COM6", "COM3", "", "board", regular_file.c_str()}) {
     SCOPED_TRACE(std::string("name '") + name + "'");
-    EXPECT_EQ(Open_Port(ports, name, "9600", "None"), kFailedPort);
+    EXPECT_EQ(open_port(ports, name, "9600", "None"), kFailedPort);
   }
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
 }
@@ -491,22 +491,22 @@ TEST(PosixSerialPortsOpen, AFailedOpenSaysWhyInWordsTheOperatorCanActOn) {
   const tablo::testing::WithoutPermissionOverride as_a_user;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Open_Port(ports, c.name, "9600", "None"), kFailedPort);
+    EXPECT_EQ(open_port(ports, c.name, "9600", "None"), kFailedPort);
     const std::optional<OpenFailure> failure = ports.last_open_failure();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason, c.reason);
     EXPECT_EQ(failure->device, c.device.string());
-    const std::string text = Describe_Open_Failure(*failure);
+    const std::string text = describe_open_failure(*failure);
     EXPECT_TRUE(text.starts_with(c.name)) << text;
     EXPECT_NE(text.find(c.advice), std::string::npos) << text;
   }
   // A port that opens leaves no reason behind.
   OwnTerminal free;
   program.pin("COM7", free.slave());
-  PortHandle handle = Open_Port(ports, "COM7", "9600", "None");
+  PortHandle handle = open_port(ports, "COM7", "9600", "None");
   EXPECT_TRUE(is_open(handle));
   EXPECT_FALSE(ports.last_open_failure());
-  Close_Port(ports, handle);
+  close_port(ports, handle);
   ::close(holder);
 }
 

@@ -48,7 +48,7 @@ TEST(ProgramDirTest, ChoosesTheFolderByTheRule) {
       {"nothing to go by", {"", "/usr/bin", false, "", ""}, ""},
   };
   for (const DirCase& c : cases)
-    EXPECT_EQ(Choose_Program_Dir(c.inputs), std::filesystem::path(c.expected)) << c.name;
+    EXPECT_EQ(choose_program_dir(c.inputs), std::filesystem::path(c.expected)) << c.name;
 }
 
 TEST(ProgramDirTest, PreparingCreatesTheFolderOrSaysWhyNot) {
@@ -56,10 +56,10 @@ TEST(ProgramDirTest, PreparingCreatesTheFolderOrSaysWhyNot) {
   std::string error;
   ProgramDirInputs inputs;
   inputs.explicit_dir = scratch.path() / "a" / "b";
-  const auto made = Prepare_Program_Dir(inputs, error);
+  const auto made = prepare_program_dir(inputs, error);
   ASSERT_TRUE(made) << error;
   EXPECT_TRUE(std::filesystem::is_directory(*made));
-  EXPECT_TRUE(Folder_Writable(*made));
+  EXPECT_TRUE(folder_writable(*made));
 
   // A file where the folder should be.
   inputs.explicit_dir = scratch.path() / "file";
@@ -68,7 +68,7 @@ TEST(ProgramDirTest, PreparingCreatesTheFolderOrSaysWhyNot) {
     std::FILE* f = std::fopen(inputs.explicit_dir.c_str(), "w");
     std::fclose(f);
   }
-  EXPECT_FALSE(Prepare_Program_Dir(inputs, error));
+  EXPECT_FALSE(prepare_program_dir(inputs, error));
   EXPECT_NE(error.find(inputs.explicit_dir.string()), std::string::npos) << error;
 }
 
@@ -123,7 +123,7 @@ TEST(CommandLineTest, ParsesTheScriptedModesAndRefusesWhatDoesNotFit) {
       {{"p", "--read", "\x1b[2Jx"}, M::Window, "", "", "", false, "argument \\x1b[2Jx"},
   };
   for (const Case& c : cases) {
-    const CommandLine command = Parse_Command_Line(c.arguments);
+    const CommandLine command = parse_command_line(c.arguments);
     std::string shown;
     for (const std::string& argument : c.arguments)
       shown += argument + " ";
@@ -143,25 +143,25 @@ TEST(CommandLineTest, ParsesTheScriptedModesAndRefusesWhatDoesNotFit) {
 }
 
 TEST(CommandLineTest, DigitsVerboseAndTheToolkitsPlatformReachTheirRun) {
-  const CommandLine send = Parse_Command_Line({"p", "--send", "--digits", "5", "--verbose"});
+  const CommandLine send = parse_command_line({"p", "--send", "--digits", "5", "--verbose"});
   EXPECT_EQ(send.digits, 5);
   EXPECT_TRUE(send.verbose);
-  EXPECT_EQ(Parse_Command_Line({"p", "--read"}).digits, std::nullopt);
-  const CommandLine window = Parse_Command_Line({"p", "-platform", "offscreen"});
+  EXPECT_EQ(parse_command_line({"p", "--read"}).digits, std::nullopt);
+  const CommandLine window = parse_command_line({"p", "-platform", "offscreen"});
   EXPECT_EQ(window.error, "");
   EXPECT_EQ(window.toolkit_arguments, (std::vector<std::string>{"p", "-platform", "offscreen"}));
 }
 
 TEST(CommandLineTest, OnlyTheSuccessTextIsSuccess) {
-  EXPECT_EQ(Exit_Code_For_Status("Sent OK", "Sent OK"), kExitOk);
+  EXPECT_EQ(exit_code_for_status("Sent OK", "Sent OK"), kExitOk);
   // A read that went well is no upload that went well.
-  EXPECT_EQ(Exit_Code_For_Status("Reading Ok", "Sent OK"), kExitDataError);
-  EXPECT_EQ(Exit_Code_For_Status("No transport device", "Sent OK"), kExitNoTablo);
+  EXPECT_EQ(exit_code_for_status("Reading Ok", "Sent OK"), kExitDataError);
+  EXPECT_EQ(exit_code_for_status("No transport device", "Sent OK"), kExitNoTablo);
   for (const char* status : {"Connection error", "Connection error, setting was not made",
                              "Connection error, data loaded from file"})
-    EXPECT_EQ(Exit_Code_For_Status(status, "Reading Ok"), kExitConnection) << status;
-  EXPECT_EQ(Exit_Code_For_Status("Data error", "Sent OK"), kExitDataError);
-  EXPECT_EQ(Exit_Code_For_Status("", "Reading Ok"), kExitDataError);
+    EXPECT_EQ(exit_code_for_status(status, "Reading Ok"), kExitConnection) << status;
+  EXPECT_EQ(exit_code_for_status("Data error", "Sent OK"), kExitDataError);
+  EXPECT_EQ(exit_code_for_status("", "Reading Ok"), kExitDataError);
 }
 
 }  // namespace

@@ -23,15 +23,15 @@ struct Notice {
 
 const std::vector<Notice>& notices() {
   static const std::vector<Notice> all = {
-      {"TForm8 (connection)",
-       [] { return std::make_unique<TForm8>(); },
+      {"connection error",
+       [] { return std::make_unique<ConnectionErrorNotice>(); },
        {"კავშირის შეცდომა", "ჩართეთ ტაბლო!!!",
         "შეამოწმეთ კაბელი, USB გადამყვანი და პორტის ნომერი"}},
-      {"TForm9 (sending)",
-       [] { return std::make_unique<TForm9>(); },
+      {"sending error",
+       [] { return std::make_unique<SendingErrorNotice>(); },
        {"მონაცემები გადაიცა შეცდომით"}},
-      {"TForm10 (reading)",
-       [] { return std::make_unique<TForm10>(); },
+      {"reading error",
+       [] { return std::make_unique<ReadingErrorNotice>(); },
        {"ტაბლოში მონაცემები დარღვეულია", "გთხოვთ განმეორებით გადაგზავნოთ მონაცემები"}},
   };
   return all;
@@ -46,10 +46,10 @@ TEST(NoticeDialogTest, EachNoticeShowsItsLinesAndOneOkButtonInAFixedCentredWindo
     EXPECT_TRUE(dialog->fixed_size());
     EXPECT_EQ(dialog->client_width(), 392);
     EXPECT_EQ(dialog->client_height(), 116);
-    EXPECT_EQ(dialog->Button1.caption(), "Ok");
-    EXPECT_TRUE(dialog->Button1.visible());
+    EXPECT_EQ(dialog->ok_button.caption(), "Ok");
+    EXPECT_TRUE(dialog->ok_button.visible());
 
-    const controls::Label* labels[] = {&dialog->Label1, &dialog->Label2, &dialog->Label3};
+    const controls::Label* labels[] = {&dialog->line_1, &dialog->line_2, &dialog->line_3};
     std::vector<std::string> shown;
     for (const controls::Label* label : labels) {
       if (!label->visible())
@@ -59,10 +59,10 @@ TEST(NoticeDialogTest, EachNoticeShowsItsLinesAndOneOkButtonInAFixedCentredWindo
       EXPECT_GE(label->left(), 0);
       EXPECT_LE(label->geometry().right(), dialog->client_width());
       EXPECT_GE(label->top(), 0);
-      EXPECT_LE(label->geometry().bottom(), dialog->Button1.top());
+      EXPECT_LE(label->geometry().bottom(), dialog->ok_button.top());
     }
     EXPECT_EQ(shown, notice.lines);
-    EXPECT_LE(dialog->Button1.geometry().bottom(), dialog->client_height());
+    EXPECT_LE(dialog->ok_button.geometry().bottom(), dialog->client_height());
   }
 }
 
@@ -76,7 +76,7 @@ TEST(NoticeDialogTest, OkEndsTheModalShowing) {
     // The virtual modal loop hides the window itself afterwards; only a hide inside counts.
     services.on_modal = [&](controls::Window& window) {
       shown_when_pressed = window.visible();
-      dialog->Button1.click();
+      dialog->ok_button.click();
       hidden_by_ok = !window.visible();
     };
     services.show_modal(*dialog);
@@ -86,7 +86,7 @@ TEST(NoticeDialogTest, OkEndsTheModalShowing) {
 }
 
 const controls::MenuItem& about_item(const app::Program& program) {
-  const std::vector<controls::MenuItem>& menu = program.Form1.menu();
+  const std::vector<controls::MenuItem>& menu = program.main_window.menu();
   const auto about = std::find_if(menu.begin(), menu.end(), [](const controls::MenuItem& item) {
     return item.caption == "About";
   });
@@ -100,9 +100,10 @@ TEST(AboutBoxTest, TheAboutMenuShowsAFreshAboutBoxModallyAndLeavesNothingBehind)
   rig.start_up();
   rig.services.modal_windows.clear();
   app::Program& program = *rig;
-  const controls::Window* program_windows[] = {&program.Form1,  &program.Form2,  &program.Form8,
-                                               &program.Form9,  &program.Form10, &program.Form11,
-                                               &program.Form12, &program.Form13};
+  const controls::Window* program_windows[] = {&program.main_window,      &program.settings_dialog,
+                                               &program.connection_error, &program.sending_error,
+                                               &program.reading_error,    &program.test_dialog,
+                                               &program.tablo_type,       &program.auto_controls};
   std::vector<bool> visible_before;
   for (const controls::Window* window : program_windows)
     visible_before.push_back(window->visible());
@@ -110,21 +111,21 @@ TEST(AboutBoxTest, TheAboutMenuShowsAFreshAboutBoxModallyAndLeavesNothingBehind)
   std::vector<std::string> captions_when_shown;
   bool hidden_by_ok = true;
   rig.services.on_modal = [&](controls::Window& window) {
-    auto* about = dynamic_cast<TAboutBox*>(&window);
+    auto* about = dynamic_cast<AboutBox*>(&window);
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(std::none_of(std::begin(program_windows), std::end(program_windows),
                              [&](const controls::Window* kept) { return kept == &window; }));
     captions_when_shown.push_back(about->caption());
-    EXPECT_EQ(about->ProgramIcon.resource(), "logo.png");
-    EXPECT_TRUE(about->ProgramIcon.visible());
-    EXPECT_EQ(about->client_width(), TAboutBox::kClientWidth);
-    EXPECT_EQ(about->client_height(), TAboutBox::kClientHeight);
+    EXPECT_EQ(about->program_icon.resource(), "logo.png");
+    EXPECT_TRUE(about->program_icon.visible());
+    EXPECT_EQ(about->client_width(), AboutBox::kClientWidth);
+    EXPECT_EQ(about->client_height(), AboutBox::kClientHeight);
     // The folder in use, whole: the operator looks for the files there.
-    EXPECT_EQ(about->Folder.caption(), program.Form1.Program_Dir);
-    EXPECT_TRUE(about->Folder.geometry().bottom() <= about->Panel1.height());
-    EXPECT_TRUE(about->Panel1.geometry().bottom() <= about->OKButton.top());
+    EXPECT_EQ(about->folder.caption(), program.main_window.program_folder);
+    EXPECT_TRUE(about->folder.geometry().bottom() <= about->panel.height());
+    EXPECT_TRUE(about->panel.geometry().bottom() <= about->ok_button.top());
     EXPECT_TRUE(about->centred());
-    about->OKButton.click();
+    about->ok_button.click();
     hidden_by_ok = hidden_by_ok && !about->visible();
     // Marked, so that the second showing tells whether the same box came back.
     about->set_caption("seen before");

@@ -22,26 +22,26 @@ class SettingsFrameTest : public ::testing::Test {
     rig.start_up();
   }
 
-  TForm1& main() { return rig->Form1; }
-  settings::TForm2& dialog() { return rig->Form2; }
-  display::TForm13& automatic() { return rig->Form13; }
+  MainWindow& main() { return rig->main_window; }
+  settings::SettingsDialog& dialog() { return rig->settings_dialog; }
+  display::AutoControlsDialog& automatic() { return rig->auto_controls; }
 
   // Brightness 50%, back-light on, flash off, morning 08:00, evening 20:00, corrections 0 and -5,
   // day 100%, night 25%, switch-off 08:00, switch-on 20:00, corrections 0 and 10.
   void set_example() {
-    main().RadioGroup1.set_item_index(2);
-    main().RadioGroup2.set_item_index(1);
-    dialog().RadioGroup1.set_item_index(0);
-    main().Morning_Time = "08:00:00";
-    main().Evening_Time = "20:00:00";
-    automatic().SpinEdit8.set_value(0);
-    automatic().SpinEdit9.set_value(-5);
-    automatic().ComboBox2.set_item_index(4);
-    automatic().ComboBox4.set_item_index(1);
-    main().OFF_Time = "08:00:00";
-    main().ON_Time = "20:00:00";
-    automatic().SpinEdit6.set_value(0);
-    automatic().SpinEdit7.set_value(10);
+    main().brightness.set_item_index(2);
+    main().back_light.set_item_index(1);
+    dialog().flash_mode.set_item_index(0);
+    main().morning_time = "08:00:00";
+    main().evening_time = "20:00:00";
+    automatic().morning_correction.set_value(0);
+    automatic().evening_correction.set_value(-5);
+    automatic().day_brightness.set_item_index(4);
+    automatic().night_brightness.set_item_index(1);
+    main().off_time = "08:00:00";
+    main().on_time = "20:00:00";
+    automatic().off_correction.set_value(0);
+    automatic().on_correction.set_value(10);
   }
 
   // The frame the tablo received last, without its checksum part.
@@ -60,12 +60,12 @@ class SettingsFrameTest : public ::testing::Test {
 
 TEST_F(SettingsFrameTest, TheExampleGoesOutFramedWithItsChecksum) {
   set_example();
-  dialog().Send_Settings();
+  dialog().send_controller_settings();
   const std::string frame = "SETS=2,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,";
   EXPECT_EQ(tablo.received_lines().back(), frame + ";2852;");
-  EXPECT_EQ(link::Checksum(frame), 2852u);
+  EXPECT_EQ(link::text_checksum(frame), 2852u);
   EXPECT_EQ(tablo.controller()[6], "251");
-  EXPECT_FALSE(main().Settings_Sending);
+  EXPECT_FALSE(main().settings_sending);
 }
 
 TEST_F(SettingsFrameTest, FieldsFollowTheModesCorrectionsAndTimes) {
@@ -77,69 +77,69 @@ TEST_F(SettingsFrameTest, FieldsFollowTheModesCorrectionsAndTimes) {
   const Case cases[] = {
       {"brightness automatic by schedule",
        [](SettingsFrameTest& t) {
-         t.main().RadioGroup1.set_item_index(5);
-         t.automatic().TntRadioGroup2.set_item_index(1);
+         t.main().brightness.set_item_index(5);
+         t.automatic().brightness_mode.set_item_index(1);
        },
        "SETS=6,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"},
       {"brightness automatic by time",
        [](SettingsFrameTest& t) {
-         t.main().RadioGroup1.set_item_index(5);
-         t.automatic().TntRadioGroup2.set_item_index(0);
+         t.main().brightness.set_item_index(5);
+         t.automatic().brightness_mode.set_item_index(0);
        },
        "SETS=5,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"},
       {"back-light automatic by schedule",
        [](SettingsFrameTest& t) {
-         t.main().RadioGroup2.set_item_index(2);
-         t.automatic().TntRadioGroup1.set_item_index(1);
+         t.main().back_light.set_item_index(2);
+         t.automatic().back_light_mode.set_item_index(1);
        },
        "SETS=2,3,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"},
       {"no brightness, no flash selected",
        [](SettingsFrameTest& t) {
-         t.main().RadioGroup1.set_item_index(-1);
-         t.dialog().RadioGroup1.set_item_index(-1);
+         t.main().brightness.set_item_index(-1);
+         t.dialog().flash_mode.set_item_index(-1);
        },
        "SETS=0,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"},
       {"corrections at the ends of their range",
        [](SettingsFrameTest& t) {
-         t.automatic().SpinEdit8.set_value(-127);
-         t.automatic().SpinEdit9.set_value(-1);
-         t.automatic().SpinEdit6.set_value(0);
-         t.automatic().SpinEdit7.set_value(128);
+         t.automatic().morning_correction.set_value(-127);
+         t.automatic().evening_correction.set_value(-1);
+         t.automatic().off_correction.set_value(0);
+         t.automatic().on_correction.set_value(128);
        },
        "SETS=2,1,0,480,1200,129,255,4,1,480,1200,0,128,1,1,10,0,1,1,"},
       {"midnight and the last minute",
        [](SettingsFrameTest& t) {
-         t.main().Morning_Time = "00:00:00";
-         t.main().Evening_Time = "23:59:59";
+         t.main().morning_time = "00:00:00";
+         t.main().evening_time = "23:59:59";
        },
        "SETS=2,1,0,0,1439,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"},
   };
   for (const auto& c : cases) {
     set_example();
     c.set(*this);
-    dialog().Send_Settings();
+    dialog().send_controller_settings();
     EXPECT_EQ(last_frame(), c.frame) << c.name;
   }
   // A selection from code makes the empty choices visible.
-  EXPECT_EQ(main().RadioGroup1.item_index(), 2);
+  EXPECT_EQ(main().brightness.item_index(), 2);
 }
 
 TEST_F(SettingsFrameTest, TheSixOptionsGoOutFixedAndTheDialogShowsThemAfterwards) {
   set_example();
-  dialog().RadioGroup4.set_item_index(0);
-  dialog().RadioGroup5.set_item_index(0);
-  dialog().TntRadioGroup1.set_item_index(3);
-  dialog().RadioGroup6.set_item_index(1);
-  dialog().RadioGroup3.set_item_index(0);
-  dialog().RadioGroup2.set_item_index(0);
-  dialog().Send_Settings();
+  dialog().timer_used.set_item_index(0);
+  dialog().temperature_used.set_item_index(0);
+  dialog().time_temperature_section.set_item_index(3);
+  dialog().events_from_tablo.set_item_index(1);
+  dialog().inverse_signals.set_item_index(0);
+  dialog().controlled_by.set_item_index(0);
+  dialog().send_controller_settings();
   EXPECT_TRUE(last_frame().ends_with(",1,1,10,0,1,1,"));
-  EXPECT_EQ(dialog().RadioGroup4.item_index(), 1);
-  EXPECT_EQ(dialog().RadioGroup5.item_index(), 1);
-  EXPECT_EQ(dialog().TntRadioGroup1.item_index(), 10);
-  EXPECT_EQ(dialog().RadioGroup6.item_index(), 0);
-  EXPECT_EQ(dialog().RadioGroup3.item_index(), 1);
-  EXPECT_EQ(dialog().RadioGroup2.item_index(), 1);
+  EXPECT_EQ(dialog().timer_used.item_index(), 1);
+  EXPECT_EQ(dialog().temperature_used.item_index(), 1);
+  EXPECT_EQ(dialog().time_temperature_section.item_index(), 10);
+  EXPECT_EQ(dialog().events_from_tablo.item_index(), 0);
+  EXPECT_EQ(dialog().inverse_signals.item_index(), 1);
+  EXPECT_EQ(dialog().controlled_by.item_index(), 1);
   // Kept in the configuration whatever the tablo said.
   const base::IniFile ini(rig.ini_file());
   EXPECT_EQ(ini.read_integer("Controller", "Modem_Used", -5), 1);
@@ -148,26 +148,26 @@ TEST_F(SettingsFrameTest, TheSixOptionsGoOutFixedAndTheDialogShowsThemAfterwards
 
 TEST_F(SettingsFrameTest, ATimeThatIsNoTimeOfDaySendsNothingAndSaysSo) {
   set_example();
-  main().Evening_Time = "25:00:00";
+  main().evening_time = "25:00:00";
   const std::size_t lines = tablo.received_lines().size();
-  dialog().Send_Settings();
+  dialog().send_controller_settings();
   EXPECT_EQ(tablo.received_lines().size(), lines);
   ASSERT_EQ(rig.services.standard_errors.size(), 1u);
   EXPECT_NE(rig.services.standard_errors[0].find("25:00:00"), std::string::npos);
-  EXPECT_FALSE(main().Settings_Sending);
+  EXPECT_FALSE(main().settings_sending);
   // Fixed once, the next frame goes out.
-  main().Evening_Time = "21:00:00";
-  dialog().Send_Settings();
+  main().evening_time = "21:00:00";
+  dialog().send_controller_settings();
   EXPECT_EQ(last_frame(), "SETS=2,1,0,480,1260,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,");
 }
 
 TEST_F(SettingsFrameTest, NothingGoesOutWhileSettingsLoadOrTheTabloIsRead) {
   set_example();
   const std::size_t lines = tablo.received_lines().size();
-  for (bool TForm1::*flag :
-       {&TForm1::Settings_Loading, &TForm1::Reading_Back, &TForm1::Settings_Sending}) {
+  for (bool MainWindow::*flag :
+       {&MainWindow::settings_loading, &MainWindow::reading_back, &MainWindow::settings_sending}) {
     main().*flag = true;
-    dialog().Send_Settings();
+    dialog().send_controller_settings();
     main().*flag = false;
   }
   EXPECT_EQ(tablo.received_lines().size(), lines);
@@ -202,27 +202,27 @@ TEST_F(SettingsFrameTest, TheControllerCommandReportsEveryOutcome) {
       rig.ports.unplug("COM3");
     rig.services.beeps = 0;
     rig.services.error_boxes.clear();
-    main().StatusBar1.set_panel_text(0, "");
-    main().StatusBar1.set_panel_text(2, "x");
-    main().ProgressBar1.set_position(0);
+    main().status_bar.set_panel_text(0, "");
+    main().status_bar.set_panel_text(2, "x");
+    main().progress_bar.set_position(0);
     std::filesystem::remove(rig.ini_file());
 
-    dialog().Send_Settings();
+    dialog().send_controller_settings();
 
     if (!c.status.empty()) {
-      EXPECT_EQ(main().StatusBar1.panel_text(0), c.status);
+      EXPECT_EQ(main().status_bar.panel_text(0), c.status);
     }
     EXPECT_EQ(rig.services.beeps, c.beeps);
     EXPECT_EQ(rig.services.error_boxes.size(), c.tablo_present ? 0u : 1u);
-    EXPECT_EQ(main().ProgressBar1.position() == 1000, c.saved);
+    EXPECT_EQ(main().progress_bar.position() == 1000, c.saved);
     const base::IniFile ini(rig.ini_file());
     // The general settings are saved only when the tablo took the frame; the controller
     // settings always.
     EXPECT_EQ(ini.read_string("Settings", "Port_Number", "") != "", c.saved);
     EXPECT_EQ(ini.read_string("Controller", "Morning_Time", ""), "08:00:00");
     if (c.status == "Connection error, setting was not made") {
-      EXPECT_EQ(main().StatusBar1.panel_text(1), "");
-      EXPECT_EQ(main().StatusBar1.panel_text(2), "");
+      EXPECT_EQ(main().status_bar.panel_text(1), "");
+      EXPECT_EQ(main().status_bar.panel_text(2), "");
     }
   }
 }

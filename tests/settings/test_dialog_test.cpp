@@ -29,13 +29,13 @@ class TestDialogTest : public ::testing::Test {
     rig.start_up();
   }
 
-  app::TForm1& main() { return rig->Form1; }
-  TForm11& test() { return rig->Form11; }
+  app::MainWindow& main() { return rig->main_window; }
+  TestPatternDialog& test() { return rig->test_dialog; }
 
   std::vector<std::string> edits() {
     std::vector<std::string> texts;
-    for (auto* edit : main().row_edits)
-      texts.push_back(edit->text());
+    for (app::MainWindow::PriceRow& row : main().price_rows)
+      texts.push_back(row.edit.text());
     return texts;
   }
 
@@ -61,33 +61,33 @@ TEST_F(TestDialogTest, AfterAPatternAndTheCloseOneKeystrokeSavesTheRealPrices) {
                                            "6.66", "7.77", "8.88", "9.99", "1.23"};
   struct Way {
     const char* name;
-    std::function<void(TForm11&)> close;
+    std::function<void(TestPatternDialog&)> close;
   };
   const Way ways[] = {
-      {"the Close button", [](TForm11& dialog) { dialog.Button2.click(); }},
-      {"the window's close box", [](TForm11& dialog) { dialog.close(); }},
+      {"the Close button", [](TestPatternDialog& dialog) { dialog.close_button.click(); }},
+      {"the window's close box", [](TestPatternDialog& dialog) { dialog.close(); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     write_file(rig.data_file(), kPrices);
-    main().Load1Click();
+    main().load_data_file();
     test().show();
     const long before = uploads();
-    test().RadioGroup1.set_item_index(8);  // "8.8888"
-    ASSERT_EQ(main().Edit4.text(), "8.88");
+    test().pattern.set_item_index(8);  // "8.8888"
+    ASSERT_EQ(main().price_rows[3].edit.text(), "8.88");
     const long sent = uploads();
     EXPECT_EQ(sent, before + 1);
 
     way.close(test());
     EXPECT_FALSE(test().visible());
-    EXPECT_FALSE(main().Test_Mode);
+    EXPECT_FALSE(main().test_mode);
     EXPECT_EQ(edits(), prices);
-    EXPECT_EQ(main().StatusBar1.panel_text(0), kPatternShown);
+    EXPECT_EQ(main().status_bar.panel_text(0), kPatternShown);
     EXPECT_EQ(uploads(), sent);  // the prices go back unsent
     EXPECT_EQ(read_file(rig.data_file()), kPrices);
 
-    main().Edit4.set_caret(3);
-    type(main().Edit4, '5');  // 4.44 -> 4.45
+    main().price_rows[3].edit.set_caret(3);
+    type(main().price_rows[3].edit, '5');  // 4.44 -> 4.45
     EXPECT_EQ(read_file(rig.data_file()),
               "1.11\r\n2.22\r\n3.33\r\n4.45\r\n5.55\r\n6.66\r\n7.77\r\n8.88\r\n9.99\r\n1.23\r\n");
   }
@@ -95,34 +95,34 @@ TEST_F(TestDialogTest, AfterAPatternAndTheCloseOneKeystrokeSavesTheRealPrices) {
 
 TEST_F(TestDialogTest, NothingWritesTheDataFileWhileTheDialogIsOpen) {
   tablo.values() = {"1.11", "2.22", "3.33", "4.44", "5.55", "6.66", "7.77", "8.88", "9.99", "1.23"};
-  main().Btn_Read_.click();  // writing is offered after a read
+  main().read_button.click();  // writing is offered after a read
   ASSERT_EQ(read_file(rig.data_file()), kPrices);
   test().show();
-  test().RadioGroup1.set_item_index(17);  // a different pattern per slot
-  ASSERT_EQ(main().Edit10.text(), "9.99");
+  test().pattern.set_item_index(17);  // a different pattern per slot
+  ASSERT_EQ(main().price_rows[9].edit.text(), "9.99");
 
-  main().Edit1.set_caret(0);
-  type(main().Edit1, '7');
-  main().Btn_Read_.click();  // the tablo holds the pattern, and a read shows it
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Reading Ok");
-  main().Btn_Send_.click();
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
+  main().price_rows[0].edit.set_caret(0);
+  type(main().price_rows[0].edit, '7');
+  main().read_button.click();  // the tablo holds the pattern, and a read shows it
+  EXPECT_EQ(main().status_bar.panel_text(0), "Reading Ok");
+  main().write_button.click();
+  EXPECT_EQ(main().status_bar.panel_text(0), "Sent OK");
   main().find_menu_item("Save data File")->on_click();
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Test mode: Tablo_data.tbl keeps the saved prices");
+  EXPECT_EQ(main().status_bar.panel_text(0), "Test mode: Tablo_data.tbl keeps the saved prices");
   EXPECT_EQ(read_file(rig.data_file()), kPrices);
 
-  test().Button2.click();
-  EXPECT_EQ(main().Edit1.text(), "1.11");
-  EXPECT_EQ(main().Edit2.text(), "2.22");
-  EXPECT_EQ(main().Value_Fields[2], "2.22");
+  test().close_button.click();
+  EXPECT_EQ(main().price_rows[0].edit.text(), "1.11");
+  EXPECT_EQ(main().price_rows[1].edit.text(), "2.22");
+  EXPECT_EQ(main().value_fields[2], "2.22");
   EXPECT_EQ(read_file(rig.data_file()), kPrices);
 }
 
 TEST_F(TestDialogTest, ClosedWithoutAPatternTheDialogLeavesTheStatusAlone) {
   test().show();
-  test().Button2.click();
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Loaded");
-  EXPECT_FALSE(main().Test_Mode);
+  test().close_button.click();
+  EXPECT_EQ(main().status_bar.panel_text(0), "Loaded");
+  EXPECT_FALSE(main().test_mode);
   EXPECT_EQ(uploads(), 0);
 }
 
@@ -136,28 +136,28 @@ TEST_F(TestDialogTest, ClosedWhileThePatternIsSentThePricesComeBackWhenTheUpload
     test().show();
     bool closed = false;
     rig.services.on_process_events = [&] {
-      if (closed || main().StatusBar1.panel_text(0) != "Sending")
+      if (closed || main().status_bar.panel_text(0) != "Sending")
         return;
       closed = true;
       test().close();
       if (c.opened_again)
         test().show();
     };
-    test().RadioGroup1.set_item_index(c.opened_again ? 5 : 4);
+    test().pattern.set_item_index(c.opened_again ? 5 : 4);
     rig.services.on_process_events = nullptr;
     ASSERT_TRUE(closed);
     // The upload compared what it sent, the pattern, with what the tablo holds.
-    EXPECT_EQ(main().Expected_Text.substr(0, 6), c.opened_again ? "5.5500" : "4.4400");
-    EXPECT_EQ(main().Read_Back_Text, main().Expected_Text);
+    EXPECT_EQ(main().expected_text.substr(0, 6), c.opened_again ? "5.5500" : "4.4400");
+    EXPECT_EQ(main().read_back_text, main().expected_text);
     if (c.opened_again) {
-      EXPECT_TRUE(main().Test_Mode);
-      EXPECT_EQ(main().Edit1.text(), "5.55");
-      test().Button2.click();
+      EXPECT_TRUE(main().test_mode);
+      EXPECT_EQ(main().price_rows[0].edit.text(), "5.55");
+      test().close_button.click();
     }
-    EXPECT_FALSE(main().Test_Mode);
-    EXPECT_EQ(main().Edit1.text(), "1.11");
-    EXPECT_EQ(main().Edit10.text(), "1.23");
-    EXPECT_EQ(main().StatusBar1.panel_text(0), kPatternShown);
+    EXPECT_FALSE(main().test_mode);
+    EXPECT_EQ(main().price_rows[0].edit.text(), "1.11");
+    EXPECT_EQ(main().price_rows[9].edit.text(), "1.23");
+    EXPECT_EQ(main().status_bar.panel_text(0), kPatternShown);
     EXPECT_EQ(read_file(rig.data_file()), kPrices);
   }
 }

@@ -48,10 +48,10 @@ class WriteCycleSoak {
     rig.ports.attach("COM3", tablo);
     write_file(rig.data_file(), "");
     rig.start_up();
-    main().Link_Settings.attempts = settings.attempts;
-    main().Link_Settings.timeout_ms = settings.timeout_ms;
-    for (controls::CheckBox* check : main().row_checks)
-      check->set_checked(true);
+    main().link_settings.attempts = settings.attempts;
+    main().link_settings.timeout_ms = settings.timeout_ms;
+    for (app::MainWindow::PriceRow& row : main().price_rows)
+      row.check.set_checked(true);
   }
 
   SoakFigures run(int cycles) {
@@ -60,26 +60,26 @@ class WriteCycleSoak {
     for (int cycle = 1; cycle <= cycles; ++cycle) {
       figures.cycles = cycle;
       // A read is two transactions: discovery's identification and the read.
-      if (!within_time_outs([this] { main().Read_Data(); }, 2))
+      if (!within_time_outs([this] { main().read_tablo(); }, 2))
         ++figures.overlong_cycles;
       if (!data_file_holds_the_edits())
         ++figures.lost_values;
 
       std::vector<std::string> typed;
-      for (controls::Edit* edit : main().row_edits) {
+      for (app::MainWindow::PriceRow& row : main().price_rows) {
         typed.push_back(typed_price());
-        edit->set_text(typed.back());
+        row.edit.set_text(typed.back());
       }
       // A write is four: identification, values, settings, read-back.
-      if (!within_time_outs([this] { main().Send_Data(); }, 4))
+      if (!within_time_outs([this] { main().write_prices(); }, 4))
         ++figures.overlong_cycles;
 
-      if (main().StatusBar1.panel_text(0) == "Sent OK") {
+      if (main().status_bar.panel_text(0) == "Sent OK") {
         ++figures.sent_ok;
         std::string held;
         for (const std::string& value : tablo.values())
           held += value;
-        if (held != main().Expected_Text || main().Expected_Text.empty())
+        if (held != main().expected_text || main().expected_text.empty())
           ++figures.false_sent_ok;
       }
       if (edits() != typed || !data_file_holds_the_edits())
@@ -92,7 +92,7 @@ class WriteCycleSoak {
       rig.services.error_boxes.clear();
       rig.services.standard_errors.clear();
       if (heap_after_warm_up == 0 &&
-          rig->Form2.Memo3.lines().size() >= controls::Memo::kDefaultLineCap)
+          rig->settings_dialog.protocol_log.lines().size() >= controls::Memo::kDefaultLineCap)
         heap_after_warm_up = live_heap_bytes();
     }
     const std::size_t heap_at_end = live_heap_bytes();
@@ -101,7 +101,7 @@ class WriteCycleSoak {
     return figures;
   }
 
-  app::TForm1& main() { return rig->Form1; }
+  app::MainWindow& main() { return rig->main_window; }
 
   sim::TabloDevice tablo;
   ProgramRig rig;
@@ -109,8 +109,8 @@ class WriteCycleSoak {
  private:
   std::vector<std::string> edits() {
     std::vector<std::string> texts;
-    for (const controls::Edit* edit : main().row_edits)
-      texts.push_back(edit->text());
+    for (const app::MainWindow::PriceRow& row : main().price_rows)
+      texts.push_back(row.edit.text());
     return texts;
   }
 
@@ -120,7 +120,7 @@ class WriteCycleSoak {
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r')
         line.pop_back();
-      if (line.empty() || !app::Is_Value_Line(line))
+      if (line.empty() || !app::is_value_line(line))
         return false;
       lines.push_back(line);
     }

@@ -22,7 +22,7 @@ struct LinkRig {
     timeout_timer.on_tick = [this] {
       ++ticks;
       progress_after_tick.push_back(progress.position());
-      link.Timeout_Tick();
+      link.timeout_tick();
     };
   }
 
@@ -32,9 +32,9 @@ struct LinkRig {
   }
 
   link::ReplyOutcome run(std::string command) {
-    link.Command_Text = std::move(command);
-    link.Run_Command();
-    return link.Outcome;
+    link.command_text = std::move(command);
+    link.run_command();
+    return link.outcome;
   }
 
   static link::ReplyOutcome only(bool link::ReplyOutcome::*flag) {

@@ -25,7 +25,7 @@ struct ProgramRig {
 
   // Shows the main window and lets the start-up timer run its work.
   void start_up() {
-    program->Form1.show();
+    program->main_window.show();
     services.run_for(std::chrono::milliseconds(150));
   }
 

@@ -24,10 +24,10 @@ namespace {
 class DialogStatusBars : public ::testing::Test {
  protected:
   DialogStatusBars() {
-    testing::write_file(dir.path() / app::TForm1::kDataFileName, "");
+    testing::write_file(dir.path() / app::MainWindow::kDataFileName, "");
     program.emplace(services, ports, dir.path() / "tablo-uploader");
-    settings.emplace(program->Form2, services);
-    automatic.emplace(program->Form13, services);
+    settings.emplace(program->settings_dialog, services);
+    automatic.emplace(program->auto_controls, services);
   }
 
   testing::ProgramDir dir;
@@ -57,21 +57,21 @@ class DialogStatusBars : public ::testing::Test {
 TEST_F(DialogStatusBars, TheFramedCommandStaysWholeAtTheBottomWhateverTheDialogsHeight) {
   app::Program& p = *program;
   // What every attempt of a transaction shows: the framed line, CR LF included.
-  p.Form2.TntStatusBar1.set_panel_text(0, "WHO=;299;\r\n");
-  p.Form13.TntStatusBar1.set_panel_text(0, "WHO=;299;\r\n");
-  p.Form2.show();
-  p.Form13.show();
+  p.settings_dialog.status_bar.set_panel_text(0, "WHO=;299;\r\n");
+  p.auto_controls.status_bar.set_panel_text(0, "WHO=;299;\r\n");
+  p.settings_dialog.show();
+  p.auto_controls.show();
   for (bool protocol_panel : {false, true, false}) {
     SCOPED_TRACE(protocol_panel ? "protocol panel shown" : "protocol panel hidden");
-    p.Form2.TntCheckBox1.set_checked(protocol_panel);
-    p.Form2.TntCheckBox1Click();
-    expect_whole_at_bottom(*settings, p.Form2, p.Form2.TntStatusBar1);
+    p.settings_dialog.protocol_panel_check.set_checked(protocol_panel);
+    p.settings_dialog.protocol_panel_clicked();
+    expect_whole_at_bottom(*settings, p.settings_dialog, p.settings_dialog.status_bar);
   }
   for (bool back_light : {false, true}) {
     SCOPED_TRACE(back_light ? "back-light shown" : "back-light hidden");
-    p.Form2.CheckBox9.set_checked(back_light);
-    p.Form2.CheckBox9Click();
-    expect_whole_at_bottom(*automatic, p.Form13, p.Form13.TntStatusBar1);
+    p.settings_dialog.back_light_control.set_checked(back_light);
+    p.settings_dialog.back_light_control_clicked();
+    expect_whole_at_bottom(*automatic, p.auto_controls, p.auto_controls.status_bar);
   }
 }
 

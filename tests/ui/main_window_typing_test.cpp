@@ -42,14 +42,14 @@ class MainWindowTyping : public ::testing::Test {
     for (int slot = 1; slot <= link::kSlotCount; ++slot)
       data += "0.00\r\n";
     // Without a data file the start-up would open the settings dialog modally.
-    testing::write_file(dir.path() / app::TForm1::kDataFileName, data);
+    testing::write_file(dir.path() / app::MainWindow::kDataFileName, data);
     // COM1 is attached to nothing: the start-up's port open fails quietly.
     program.emplace(services, ports, dir.path() / "tablo-uploader");
-    binding.emplace(program->Form1, services);
-    program->Form1.show();
+    binding.emplace(program->main_window, services);
+    program->main_window.show();
   }
 
-  app::TForm1& form() { return program->Form1; }
+  app::MainWindow& form() { return program->main_window; }
 
   QLineEdit& price_line(controls::Edit& edit) {
     auto* line = qobject_cast<QLineEdit*>(binding->widget_for(edit));
@@ -57,7 +57,7 @@ class MainWindowTyping : public ::testing::Test {
       throw std::logic_error("a price edit is not shown in a QLineEdit");
     return *line;
   }
-  QLineEdit& price_line() { return price_line(form().Edit1); }
+  QLineEdit& price_line() { return price_line(form().price_rows[0].edit); }
 
   ProgramDir dir;
   controls::testing::VirtualClock clock;
@@ -69,8 +69,8 @@ class MainWindowTyping : public ::testing::Test {
 };
 
 TEST_F(MainWindowTyping, TypedAndPastedTextIsNormalisedInTheWidgetTheSlotAndTheDataFile) {
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !form().Starting_Up; }, kStartUpWaitMs));
-  ASSERT_EQ(form().Digits(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form().starting_up; }, kStartUpWaitMs));
+  ASSERT_EQ(form().digit_count(), 3);
   QLineEdit& line = price_line();
   EXPECT_EQ(line.text().toStdString(), "0.00");
 
@@ -93,15 +93,15 @@ TEST_F(MainWindowTyping, TypedAndPastedTextIsNormalisedInTheWidgetTheSlotAndTheD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    program->Form2.SpinEdit3.set_value(c.digits);
-    form().Last_Key = '\0';
-    form().Edit1.set_text(c.start);
+    program->settings_dialog.digit_count.set_value(c.digits);
+    form().last_key = '\0';
+    form().price_rows[0].edit.set_text(c.start);
     ASSERT_EQ(line.text().toStdString(), c.start);
 
     QTest::keyClick(&line, Qt::Key_Home);
     for (int step = 0; step < c.caret; ++step)
       QTest::keyClick(&line, Qt::Key_Right);
-    ASSERT_EQ(form().Edit1.caret(), c.caret);
+    ASSERT_EQ(form().price_rows[0].edit.caret(), c.caret);
     if (!c.pasted.empty()) {
       QGuiApplication::clipboard()->setText(QString::fromStdString(c.pasted));
       QTest::keyClick(&line, Qt::Key_A, Qt::ControlModifier);
@@ -111,19 +111,19 @@ TEST_F(MainWindowTyping, TypedAndPastedTextIsNormalisedInTheWidgetTheSlotAndTheD
 
     EXPECT_EQ(line.text().toStdString(), c.shown);
     EXPECT_EQ(line.cursorPosition(), c.caret_after);
-    EXPECT_EQ(form().Edit1.text(), c.shown);
-    EXPECT_EQ(form().Value_Fields[1], c.shown);
+    EXPECT_EQ(form().price_rows[0].edit.text(), c.shown);
+    EXPECT_EQ(form().value_fields[1], c.shown);
     EXPECT_EQ(first_line(testing::read_file(form().data_file())), c.shown);
   }
   EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTyping, ASlotFromADamagedLineIsTintedUntilTheOperatorTypesIntoIt) {
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !form().Starting_Up; }, kStartUpWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form().starting_up; }, kStartUpWaitMs));
   testing::write_file(form().data_file(), "1.23\r\n4.56\r\nabc\r\n");
-  form().Load1Click();
-  QLineEdit& damaged = price_line(form().Edit3);
-  QLineEdit& sound = price_line(form().Edit1);
+  form().load_data_file();
+  QLineEdit& damaged = price_line(form().price_rows[2].edit);
+  QLineEdit& sound = price_line(form().price_rows[0].edit);
   const QColor normal = QApplication::palette(&sound).color(QPalette::Active, QPalette::Base);
   EXPECT_EQ(damaged.text().toStdString(), "000");
   EXPECT_NE(damaged.palette().color(QPalette::Active, QPalette::Base), normal);

@@ -108,7 +108,7 @@ std::string printable(const std::string& text) {
   for (const std::string& line : lines) {
     // A value the program would load unchanged with as many digits as it has.
     const auto digits = static_cast<int>(line.size() - std::count(line.begin(), line.end(), '.'));
-    if (digits < 1 || digits > link::kMaxDigits || link::Format_Value(line, digits) != line)
+    if (digits < 1 || digits > link::kMaxDigits || link::format_value(line, digits) != line)
       return ::testing::AssertionFailure()
              << "not a value: \"" << line << "\" in \"" << printable(contents) << "\"";
   }
@@ -121,7 +121,7 @@ std::string printable(const std::string& text) {
 }
 
 std::size_t leftover_temporary_files(const std::filesystem::path& folder) {
-  const std::string prefix = std::string(".") + app::TForm1::kDataFileName + ".";
+  const std::string prefix = std::string(".") + app::MainWindow::kDataFileName + ".";
   std::size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().filename().string().starts_with(prefix))
@@ -132,7 +132,7 @@ std::size_t leftover_temporary_files(const std::filesystem::path& folder) {
 
 TEST(DataFileKillTest, AKilledSaveLeavesOneWholeSaveBehind) {
   ProgramDir dir;
-  const std::filesystem::path data_file = dir.path() / app::TForm1::kDataFileName;
+  const std::filesystem::path data_file = dir.path() / app::MainWindow::kDataFileName;
   write_file(data_file, written_file(0, 0));
 
   for (std::uint32_t run = 1; run <= kRuns; ++run) {

@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
   tablo::controls::testing::VirtualServices services;
   tablo::testing::FakePorts ports{services.clock()};
   tablo::app::Program program(services, ports, std::filesystem::path(argv[1]) / "tablo-uploader");
-  tablo::app::TForm1& main_window = program.Form1;
-  main_window.Starting_Up = false;
+  tablo::app::MainWindow& main_window = program.main_window;
+  main_window.starting_up = false;
   for (std::uint32_t round = 0;; ++round) {
     for (int slot = 1; slot <= tablo::testing::kWrittenSlots; ++slot)
-      main_window.Value_Fields[slot] = tablo::testing::written_value(run, round, slot);
-    main_window.Save1Click();
+      main_window.value_fields[slot] = tablo::testing::written_value(run, round, slot);
+    main_window.save_data_file();
   }
 }

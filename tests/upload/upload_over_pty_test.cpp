@@ -33,19 +33,19 @@ class UploadOverPtyTest : public ::testing::Test {
     std::string ten_values;
     for (int slot = 1; slot <= 10; ++slot)
       ten_values += "1.0000\r\n";
-    write_file(dir.path() / TForm1::kDataFileName, ten_values);
+    write_file(dir.path() / MainWindow::kDataFileName, ten_values);
     std::filesystem::create_directories(dir.ports());
     program = std::make_unique<Program>(services, ports, dir.path() / "tablo-uploader");
     // The start-up would read a settings file and take a port of its own.
-    main().Timer3.set_enabled(false);
-    main().Starting_Up = false;
+    main().start_up_timer.set_enabled(false);
+    main().starting_up = false;
     // Loading the settings always switches checksums on.
-    program->Form2.CheckBox3.set_checked(true);
-    main().Link_Settings.timeout_ms = kUploadTimeoutMs;
+    program->settings_dialog.checksums_check.set_checked(true);
+    main().link_settings.timeout_ms = kUploadTimeoutMs;
     services.follow_real_time();
   }
 
-  TForm1& main() { return program->Form1; }
+  MainWindow& main() { return program->main_window; }
 
   void start_tablo(std::vector<std::string> options = {}) {
     options.insert(options.end(),
@@ -55,9 +55,9 @@ class UploadOverPtyTest : public ::testing::Test {
 
   void set_slots(const std::vector<std::string>& values, int checked_slots) {
     for (int slot = 1; slot <= 10; ++slot) {
-      main().row_checks[slot - 1]->set_checked(slot <= checked_slots);
+      main().price_rows[slot - 1].check.set_checked(slot <= checked_slots);
       if (static_cast<std::size_t>(slot) <= values.size())
-        main().row_edits[slot - 1]->set_text(values[slot - 1]);
+        main().price_rows[slot - 1].edit.set_text(values[slot - 1]);
     }
   }
 
@@ -92,35 +92,35 @@ class UploadOverPtyTest : public ::testing::Test {
 
 // A line as it goes out: the text, ";", the sum of its bytes, ";".
 std::string framed(const std::string& text) {
-  return text + ";" + std::to_string(link::Checksum(text)) + ";";
+  return text + ";" + std::to_string(link::text_checksum(text)) + ";";
 }
 
 TEST_F(UploadOverPtyTest, TheOperatorReadsThenWritesAndTheTabloIsCheckedAfterwards) {
   start_tablo();
-  program->Form2.SpinEdit3.set_value(3);
+  program->settings_dialog.digit_count.set_value(3);
   set_slots({}, 6);
-  ASSERT_FALSE(main().Btn_Send_.enabled());
+  ASSERT_FALSE(main().write_button.enabled());
 
-  main().Btn_Read_.click();
-  ASSERT_EQ(main().StatusBar1.panel_text(0), "Reading Ok");
-  ASSERT_TRUE(main().Btn_Send_.enabled());
-  EXPECT_EQ(main().Edit1.text(), "0.00");
+  main().read_button.click();
+  ASSERT_EQ(main().status_bar.panel_text(0), "Reading Ok");
+  ASSERT_TRUE(main().write_button.enabled());
+  EXPECT_EQ(main().price_rows[0].edit.text(), "0.00");
 
   set_slots({"1.23", "4.56", "7.89", "0.12", "3.45", "6.78", "9.99", "9.99", "9.99", "9.99"}, 6);
   bool disabled_while_writing = false;
   services.on_process_events = [&] {
-    if (main().StatusBar1.panel_text(0) == "Sending")
-      disabled_while_writing = !main().Btn_Send_.enabled();
+    if (main().status_bar.panel_text(0) == "Sending")
+      disabled_while_writing = !main().write_button.enabled();
   };
-  main().Btn_Send_.click();
+  main().write_button.click();
 
   EXPECT_TRUE(disabled_while_writing);
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "Sent OK");
+  EXPECT_EQ(main().status_bar.panel_text(0), "Sent OK");
   EXPECT_EQ(services.beeps, 0);
   EXPECT_TRUE(services.modal_windows.empty());
   EXPECT_TRUE(services.error_boxes.empty());
   // Writing is offered again by the verifying read.
-  EXPECT_TRUE(main().Btn_Send_.enabled());
+  EXPECT_TRUE(main().write_button.enabled());
 
   const std::string values = "0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,";
   const std::string sent = "1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,";
@@ -162,13 +162,13 @@ class FailedUploadOverPtyTest : public UploadOverPtyTest,
 TEST_P(FailedUploadOverPtyTest, EveryAttemptReachesTheWireThenTheOperatorIsToldOnce) {
   const FailingTablo& c = GetParam();
   start_tablo(c.options);
-  main().Link_Settings.attempts = c.attempts;
+  main().link_settings.attempts = c.attempts;
   const controls::Window* shown = nullptr;
   services.on_modal = [&](controls::Window& window) { shown = &window; };
 
-  main().Send_Data();
+  main().write_prices();
 
-  EXPECT_EQ(main().StatusBar1.panel_text(0), c.status);
+  EXPECT_EQ(main().status_bar.panel_text(0), c.status);
   EXPECT_EQ(services.beeps, 1);
   EXPECT_EQ(services.modal_windows, (std::vector<std::string>{"Error"}));
   EXPECT_EQ(shown, &c.notice(*program));
@@ -178,40 +178,41 @@ TEST_P(FailedUploadOverPtyTest, EveryAttemptReachesTheWireThenTheOperatorIsToldO
 
 INSTANTIATE_TEST_SUITE_P(
     , FailedUploadOverPtyTest,
-    ::testing::Values(FailingTablo{"NeverAcknowledges",
-                                   {"--reply", "SEND=:"},
-                                   3,
-                                   3,
-                                   "Connection error",
-                                   [](Program& p) -> controls::Window& { return p.Form8; }},
-                      FailingTablo{"AnswersError",
-                                   {"--reply", "SEND=:ERROR"},
-                                   2,
-                                   2,
-                                   "Data error",
-                                   [](Program& p) -> controls::Window& { return p.Form9; }},
-                      FailingTablo{"KeepsItsOldValues",
-                                   {"--keep-values"},
-                                   2,
-                                   1,
-                                   "Data error",
-                                   [](Program& p) -> controls::Window& { return p.Form9; }},
-                      FailingTablo{"SilentWhenReadBack",
-                                   {"--reply", "READ=:"},
-                                   2,
-                                   1,
-                                   "Connection error",
-                                   [](Program& p) -> controls::Window& { return p.Form8; }}),
+    ::testing::Values(
+        FailingTablo{"NeverAcknowledges",
+                     {"--reply", "SEND=:"},
+                     3,
+                     3,
+                     "Connection error",
+                     [](Program& p) -> controls::Window& { return p.connection_error; }},
+        FailingTablo{"AnswersError",
+                     {"--reply", "SEND=:ERROR"},
+                     2,
+                     2,
+                     "Data error",
+                     [](Program& p) -> controls::Window& { return p.sending_error; }},
+        FailingTablo{"KeepsItsOldValues",
+                     {"--keep-values"},
+                     2,
+                     1,
+                     "Data error",
+                     [](Program& p) -> controls::Window& { return p.sending_error; }},
+        FailingTablo{"SilentWhenReadBack",
+                     {"--reply", "READ=:"},
+                     2,
+                     1,
+                     "Connection error",
+                     [](Program& p) -> controls::Window& { return p.connection_error; }}),
     [](const ::testing::TestParamInfo<FailingTablo>& info) { return info.param.name; });
 
 TEST_F(UploadOverPtyTest, WithNoTabloOnAnyPortTheOperatorIsToldToCheckTheTransportDevice) {
-  main().Send_Data();
+  main().write_prices();
 
-  EXPECT_EQ(main().StatusBar1.panel_text(0), "No transport device");
+  EXPECT_EQ(main().status_bar.panel_text(0), "No transport device");
   EXPECT_EQ(services.beeps, 1);
   EXPECT_EQ(services.error_boxes, (std::vector<std::string>{"Please check transport device"}));
   EXPECT_TRUE(services.modal_windows.empty());
-  EXPECT_TRUE(main().Btn_Read_.enabled());
+  EXPECT_TRUE(main().read_button.enabled());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(PosixInputWatch, AnOpenPortGivesItsDescriptorAndAHangUpEndsItUntilTheNextOp
 
   std::optional<tablo::testing::SimProcess> tablo;
   tablo.emplace(std::vector<std::string>{"--link", link, "--silent"});
-  PortHandle handle = Open_Port(ports, "COM5", "9600", "None");
+  PortHandle handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
   EXPECT_EQ(ports.input_watch(handle).descriptor, static_cast<int>(handle));
   EXPECT_FALSE(ports.input_watch(handle).gone);
@@ -41,10 +41,10 @@ TEST(PosixInputWatch, AnOpenPortGivesItsDescriptorAndAHangUpEndsItUntilTheNextOp
 
   // The next port is likely to get the same descriptor number, and it has not hung up.
   const PortHandle closed = handle;
-  Close_Port(ports, handle);
+  close_port(ports, handle);
   EXPECT_TRUE(ports.input_watch(closed).gone);
   tablo.emplace(std::vector<std::string>{"--link", link, "--silent"});
-  handle = Open_Port(ports, "COM5", "9600", "None");
+  handle = open_port(ports, "COM5", "9600", "None");
   ASSERT_TRUE(is_open(handle));
   EXPECT_EQ(ports.read_byte(handle), std::nullopt);
   EXPECT_EQ(ports.input_watch(handle).descriptor, static_cast<int>(handle));

@@ -55,7 +55,7 @@ Seen run(const Scenario& scenario, bool sleeping) {
     services.input_due = [&ports](int descriptor) { return ports.input_due(descriptor); };
   }
   testing::LinkRig rig(ports, services);
-  rig.handle = Open_Port(ports, "COM3", "9600", "None");
+  rig.handle = open_port(ports, "COM3", "9600", "None");
   rig.settings.attempts = scenario.attempts;
   rig.settings.timeout_ms = scenario.timeout_ms;
   if (scenario.unplugged)
@@ -89,7 +89,7 @@ TEST_P(SleepingReaderTest, SeesWhatAPollingReaderSeesAndNeverReadsInVain) {
   EXPECT_EQ(sleeping.outcome, polling.outcome);
   EXPECT_EQ(sleeping.log, polling.log);
   EXPECT_EQ(sleeping.commands, polling.commands);
-  if (polling.outcome.TimedOut) {
+  if (polling.outcome.timed_out) {
     EXPECT_EQ(sleeping.ticks, polling.ticks);
     EXPECT_EQ(sleeping.progress_after_tick, polling.progress_after_tick);
     // A poller's ticks come up to a read late, and each late tick puts the next one off.
