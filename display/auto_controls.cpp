@@ -119,7 +119,7 @@ AutoControlsDialog::AutoControlsDialog(app::Program& program) : program_(program
   };
   off_picker.on_change = [this, &main] { main.off_time = time_text(off_picker.time()); };
   on_picker.on_change = [this, &main] { main.on_time = time_text(on_picker.time()); };
-  schedule_button.on_click = [this, &main] {
+  schedule_button.on_click = [this] {
     std::error_code error;
     if (std::filesystem::exists(schedule_file(), error))
       program_.services.open_in_viewer(schedule_file());

@@ -195,13 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   link.command_text = fuzz::kCommands[command & 3];
   link.run_command();
 
-  const link::ReplyOutcome& outcome = link.Outcome;
+  const link::ReplyOutcome& outcome = link.outcome;
   FUZZ_CHECK(fuzz::outcome_count(outcome) == 1);
   FUZZ_CHECK(!rig.timeout_timer.enabled());
   FUZZ_CHECK(rig.event_timer.enabled());
   FUZZ_CHECK(rig.auto_load_timer.enabled() == rig.auto_load.checked());
   FUZZ_CHECK(link.reply_line.size() <= link::LineAssembler::kMaxLineLength);
-  FUZZ_CHECK(link.Line.line().size() <= link::LineAssembler::kMaxLineLength);
+  FUZZ_CHECK(link.line.line().size() <= link::LineAssembler::kMaxLineLength);
   for (const std::string& line : rig.protocol_log.lines())
     FUZZ_CHECK(line.size() <= link::LineAssembler::kMaxLineLength);
   const std::string_view reply = link.reply_line;
