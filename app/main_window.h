@@ -9,6 +9,7 @@
 
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "link/controller_fields.h"
 #include "link/read_back.h"
 #include "link/serial_port.h"
 #include "link/transaction.h"
@@ -149,7 +150,15 @@ class MainWindow : public controls::Window {
   void load_settings();
   void save_settings();
 
-  // ---- The controller's settings: saved, loaded, sent (controller_config.cpp) ----
+  // ---- The controller's settings: read, shown, saved, loaded, sent (controller_config.cpp) ----
+  // What the windows show of the controller's settings: the one place they are read.
+  link::ControllerSettings controller_settings() const;
+  // Sets the windows to the fields `settings` holds, in the table's order of application, with
+  // the handlers that fire on the way: the one place they are set.
+  void show_controller_settings(const link::ControllerSettings& settings);
+  // This window's part: the brightness and back-light selectors and the four times.
+  void fill_controller_settings(link::ControllerSettings& settings) const;
+  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
   void save_controller_settings();
   void load_controller_settings();
   // Sends the controller command in the link's command_text and reports its outcome.

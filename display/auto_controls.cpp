@@ -16,6 +16,7 @@ namespace tablo::display {
 namespace {
 
 constexpr const char* kScheduleFileName = "Shedule.shd";
+constexpr int kByTime = 0;
 
 // A decimal number as the controller times hold them; throws a conversion error that names the
 // text.
@@ -168,6 +169,62 @@ void AutoControlsDialog::brightness_mode_clicked() {
 
 void AutoControlsDialog::back_light_mode_clicked() {
   refresh(back_light_side());
+}
+
+void AutoControlsDialog::refresh_sides() {
+  back_light_mode_clicked();
+  brightness_mode_clicked();
+}
+
+void AutoControlsDialog::fill_controller_settings(link::ControllerSettings& settings) const {
+  using F = link::ControllerField;
+  settings[F::BrightnessMode].side = brightness_mode.item_index();
+  settings[F::BackLightMode].side = back_light_mode.item_index();
+  settings[F::MorningCorrection].number = morning_correction.value();
+  settings[F::EveningCorrection].number = evening_correction.value();
+  settings[F::OffCorrection].number = off_correction.value();
+  settings[F::OnCorrection].number = on_correction.value();
+  settings[F::MorningBrightness].number = day_brightness.item_index();
+  settings[F::EveningBrightness].number = night_brightness.item_index();
+}
+
+void AutoControlsDialog::show_controller_field(const link::FieldSpec& spec,
+                                               const link::FieldValue& value) {
+  using F = link::ControllerField;
+  const auto show_side = [&spec, &value](controls::RadioGroup& side) {
+    if (value.number >= spec.automatic_item())
+      side.set_item_index(kByTime);
+    if (value.side)
+      side.set_item_index(*value.side);
+  };
+  switch (spec.field) {
+    case F::BrightnessMode:
+      show_side(brightness_mode);
+      break;
+    case F::BackLightMode:
+      show_side(back_light_mode);
+      break;
+    case F::MorningCorrection:
+      morning_correction.set_value(value.number);
+      break;
+    case F::EveningCorrection:
+      evening_correction.set_value(value.number);
+      break;
+    case F::OffCorrection:
+      off_correction.set_value(value.number);
+      break;
+    case F::OnCorrection:
+      on_correction.set_value(value.number);
+      break;
+    case F::MorningBrightness:
+      day_brightness.set_item_index(value.number);
+      break;
+    case F::EveningBrightness:
+      night_brightness.set_item_index(value.number);
+      break;
+    default:
+      break;
+  }
 }
 
 void AutoControlsDialog::refresh(const Side& side) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controls/controls.h"
+#include "link/controller_fields.h"
 
 namespace tablo::app {
 class Program;
@@ -53,6 +54,13 @@ class AutoControlsDialog : public controls::Window {
 
   void back_light_mode_clicked();
   void brightness_mode_clicked();
+  // Both sides again from the times and modes they show: back-light first.
+  void refresh_sides();
+
+  // ---- Its part of the controller's settings: the automatic sides, corrections and levels ----
+  void fill_controller_settings(link::ControllerSettings& settings) const;
+  // A mode's side follows its selector: at the automatic item it starts by time.
+  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
   // Pickers for a side by time, its corrections for a side by schedule.
   void enable_for_current_modes();
   void window_shown();

@@ -455,6 +455,11 @@ void SettingsDialog::timer_used_clicked() {
   arrange_controls();
 }
 
+void SettingsDialog::offer_timer_choice() {
+  timer_used.set_enabled(true);
+  timer_used_clicked();
+}
+
 void SettingsDialog::arrange_choices(int brightness, int back_light) {
   app::MainWindow& main = program_.main_window;
   display::AutoControlsDialog& automatic = program_.auto_controls;

@@ -5,6 +5,7 @@
 
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "link/controller_fields.h"
 
 namespace tablo::app {
 class Program;
@@ -107,6 +108,12 @@ class SettingsDialog : public controls::Window {
   void timer_used_clicked();
   // Sends the controller settings frame "SETS=" and keeps the settings in the configuration.
   void send_controller_settings();
+
+  // ---- Its part of the controller's settings (settings_frame.cpp): flashing and the options ----
+  void fill_controller_settings(link::ControllerSettings& settings) const;
+  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
+  // After a configuration load: the timer choice is offered, and the choices follow it.
+  void offer_timer_choice();
 
  private:
   // After a failed open: the reason goes to the protocol log, out of the program, and to the list.
