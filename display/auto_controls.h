@@ -56,6 +56,18 @@ class AutoControlsDialog : public controls::Window {
   void brightness_mode_clicked();
   // Both sides again from the times and modes they show: back-light first.
   void refresh_sides();
+  // The schedule can be viewed when its file exists.
+  void offer_schedule();
+  // The back-light side shows or not; the buttons and the window follow.
+  void show_back_light_group(bool visible);
+  // With a tablo that keeps its own time both sides offer their automatic modes; without, both
+  // run by time.
+  void offer_auto_modes(bool tablo_timed);
+  // One selector chose its automatic item or a fixed one: the side of `mode` (the brightness or
+  // the back-light mode) runs by schedule, or has no mode and is disabled.
+  void offer_automatic_side(link::ControllerField mode, bool automatic);
+  // The pickers show hours, minutes and seconds.
+  void show_seconds();
 
   // ---- Its part of the controller's settings: the automatic sides, corrections and levels ----
   void fill_controller_settings(link::ControllerSettings& settings) const;

@@ -80,9 +80,9 @@ struct FieldSpec {
   std::string_view load_default = {};
   int cleared = -1;
   std::string_view json_key = {};
-  bool first_when_none = false;  // no choice goes out as the first item, which is then shown
+  bool first_when_none = false;     // no choice goes out as the first item, which is then shown
   std::optional<int> sent_as = {};  // goes out as this item whatever is shown, which is then shown
-  bool from_reply = true;        // a read-back shows the tablo's value, or else `cleared`
+  bool from_reply = true;           // a read-back shows the tablo's value, or else `cleared`
   // The place in the order the windows are set in: a mode's selector runs its handler, which the
   // fields after it see.
   int application_order = 0;

@@ -11,6 +11,10 @@ namespace tablo::app {
 class Program;
 }
 
+namespace tablo::link {
+struct LinkSettings;
+}
+
 namespace tablo::settings {
 
 // The settings dialog: link parameters, display counts, the controller options, the port
@@ -103,7 +107,6 @@ class SettingsDialog : public controls::Window {
   void brightness_control_clicked();
   void protocol_panel_clicked();
   void clear_log();
-  void arrange_controls();
   void controlled_by_clicked();
   void timer_used_clicked();
   // Sends the controller settings frame "SETS=" and keeps the settings in the configuration.
@@ -114,6 +117,8 @@ class SettingsDialog : public controls::Window {
   void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
   // After a configuration load: the timer choice is offered, and the choices follow it.
   void offer_timer_choice();
+  // The port boxes show the link's port, parity and baud rate.
+  void show_link_settings(const link::LinkSettings& settings);
 
  private:
   // After a failed open: the reason goes to the protocol log, out of the program, and to the list.

@@ -84,9 +84,9 @@ TEST_P(ControllerFieldRangeTest, AReadReplyComesBackInTheSettingsFrame) {
   const std::optional<ControllerFields> converted = convert_controller_fields(fields);
   ASSERT_TRUE(converted);
   for (const auto& [name, number] : controller_report(*converted)) {
-    const FieldSpec& spec = *std::find_if(
-        controller_field_table().begin(), controller_field_table().end(),
-        [&name](const FieldSpec& row) { return row.json_key == name; });
+    const FieldSpec& spec =
+        *std::find_if(controller_field_table().begin(), controller_field_table().end(),
+                      [&name](const FieldSpec& row) { return row.json_key == name; });
     EXPECT_EQ(number, number_of(spec)) << name;
   }
 
@@ -96,9 +96,9 @@ TEST_P(ControllerFieldRangeTest, AReadReplyComesBackInTheSettingsFrame) {
   const std::vector<std::string> sent = frame_fields(frame.text);
   ASSERT_EQ(sent.size(), static_cast<std::size_t>(kControllerFieldCount)) << frame.text;
   for (const FieldSpec& spec : controller_field_table()) {
-    const std::string expected =
-        spec.sent_as ? std::to_string(*spec.sent_as)
-                     : fields[static_cast<std::size_t>(spec.read_position)];
+    const std::string expected = spec.sent_as
+                                     ? std::to_string(*spec.sent_as)
+                                     : fields[static_cast<std::size_t>(spec.read_position)];
     EXPECT_EQ(sent[static_cast<std::size_t>(spec.sets_position - 1)], expected) << spec.json_key;
   }
 }
