@@ -1,85 +1,93 @@
-// The section "Controller" of the configuration file.
+// The controller's settings: read from the windows and shown in them, kept in the section
+// "Controller" of the configuration file, and sent.
 
 #include "app/main_window.h"
 #include "app/program.h"
 #include "base/ini_file.h"
 #include "base/scope_exit.h"
+#include "link/controller_fields.h"
 
 namespace tablo::app {
 
-namespace {
-constexpr const char* kController = "Controller";
-}  // namespace
+link::ControllerSettings MainWindow::controller_settings() const {
+  link::ControllerSettings settings;
+  fill_controller_settings(settings);
+  program_.settings_dialog.fill_controller_settings(settings);
+  program_.auto_controls.fill_controller_settings(settings);
+  return settings;
+}
+
+void MainWindow::show_controller_settings(const link::ControllerSettings& settings) {
+  for (const link::FieldSpec* spec : link::fields_in_application_order()) {
+    if (!settings.has(spec->field))
+      continue;
+    // A mode's selector comes first: its handler picks a side, which the auto-controls dialog
+    // then sets.
+    const link::FieldValue& value = settings[spec->field];
+    show_controller_field(*spec, value);
+    program_.settings_dialog.show_controller_field(*spec, value);
+    program_.auto_controls.show_controller_field(*spec, value);
+  }
+}
+
+void MainWindow::fill_controller_settings(link::ControllerSettings& settings) const {
+  using F = link::ControllerField;
+  settings[F::BrightnessMode].number = brightness.item_index();
+  settings[F::BackLightMode].number = back_light.item_index();
+  settings[F::MorningTime].time = morning_time;
+  settings[F::EveningTime].time = evening_time;
+  settings[F::OffTime].time = off_time;
+  settings[F::OnTime].time = on_time;
+}
+
+void MainWindow::show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value) {
+  using F = link::ControllerField;
+  switch (spec.field) {
+    case F::BrightnessMode:
+      brightness.set_item_index(value.number);
+      brightness_chosen();
+      break;
+    case F::BackLightMode:
+      back_light.set_item_index(value.number);
+      back_light_chosen();
+      break;
+    case F::MorningTime:
+      morning_time = value.time;
+      break;
+    case F::EveningTime:
+      evening_time = value.time;
+      break;
+    case F::OffTime:
+      off_time = value.time;
+      break;
+    case F::OnTime:
+      on_time = value.time;
+      break;
+    default:
+      break;
+  }
+}
 
 void MainWindow::save_controller_settings() {
   if (settings_loading)
     return;
-  settings::SettingsDialog& dialog = program_.settings_dialog;
-  display::AutoControlsDialog& automatic = program_.auto_controls;
-
-  // The section is not erased: keys it holds that are not written here survive.
   base::IniFile ini(settings_file());
-  ini.write_string(kController, "Morning_Time", morning_time);
-  ini.write_string(kController, "Evening_Time", evening_time);
-  ini.write_string(kController, "OFF_Time", off_time);
-  ini.write_string(kController, "ON_Time", on_time);
-  ini.write_integer(kController, "Enable_Events", dialog.events_from_tablo.item_index());
-  ini.write_integer(kController, "Timer_Used", dialog.timer_used.item_index());
-  ini.write_integer(kController, "Temperature_Used", dialog.temperature_used.item_index());
-  ini.write_integer(kController, "Back_light_Mode", back_light.item_index());
-  ini.write_integer(kController, "Brightness_Mode", brightness.item_index());
-  ini.write_integer(kController, "Morning_Time_Correction", automatic.morning_correction.value());
-  ini.write_integer(kController, "Evening_Time_Correction", automatic.evening_correction.value());
-  ini.write_integer(kController, "OFF_Time_Correction", automatic.off_correction.value());
-  ini.write_integer(kController, "ON_Time_Correction", automatic.on_correction.value());
-  ini.write_integer(kController, "Morning_Brightness", automatic.day_brightness.item_index());
-  ini.write_integer(kController, "Evening_Brightness", automatic.night_brightness.item_index());
-  ini.write_integer(kController, "Shedule_Backlight", automatic.back_light_mode.item_index());
-  ini.write_integer(kController, "Shedule_Brightness", automatic.brightness_mode.item_index());
-  ini.write_integer(kController, "Inverse", dialog.inverse_signals.item_index());
-  ini.write_integer(kController, "Flash", dialog.flash_mode.item_index());
-  ini.write_integer(kController, "Time_Temp_Dispalay",
-                    dialog.time_temperature_section.item_index());
-  ini.write_integer(kController, "Modem_Used", dialog.controlled_by.item_index());
+  link::save_controller_config(ini, controller_settings());
   ini.update_file();
 }
 
 void MainWindow::load_controller_settings() {
   settings_loading = true;
   const base::ScopeExit loaded([this] { settings_loading = false; });
-  settings::SettingsDialog& dialog = program_.settings_dialog;
-  display::AutoControlsDialog& automatic = program_.auto_controls;
 
-  const base::IniFile ini(settings_file());
-  back_light.set_item_index(-1);
-  automatic.brightness_mode.set_item_index(-1);
-  dialog.flash_mode.set_item_index(-1);
-  brightness.set_item_index(-1);
-  automatic.back_light_mode.set_item_index(-1);
-  dialog.inverse_signals.set_item_index(-1);
-  dialog.events_from_tablo.set_item_index(-1);
-  dialog.timer_used.set_item_index(0);
-  dialog.temperature_used.set_item_index(-1);
-  dialog.time_temperature_section.set_item_index(-1);
-  dialog.controlled_by.set_item_index(-1);
-
-  morning_time = ini.read_string(kController, "Morning_Time", "00:00:00");
-  evening_time = ini.read_string(kController, "Evening_Time", "00:01:00");
-  off_time = ini.read_string(kController, "OFF_Time", "00:00:00");
-  on_time = ini.read_string(kController, "ON_Time", "00:01:00");
-  automatic.morning_correction.set_value(
-      ini.read_integer(kController, "Morning_Time_Correction", 0));
-  automatic.evening_correction.set_value(
-      ini.read_integer(kController, "Evening_Time_Correction", 0));
-  automatic.off_correction.set_value(ini.read_integer(kController, "OFF_Time_Correction", 0));
-  automatic.on_correction.set_value(ini.read_integer(kController, "ON_Time_Correction", 0));
-  automatic.day_brightness.set_item_index(ini.read_integer(kController, "Morning_Brightness", 0));
-  automatic.night_brightness.set_item_index(ini.read_integer(kController, "Evening_Brightness", 0));
-
-  automatic.back_light_mode_clicked();
-  automatic.brightness_mode_clicked();
-  dialog.timer_used.set_enabled(true);
-  dialog.timer_used_clicked();
+  const link::ControllerSettings settings =
+      link::load_controller_config(base::IniFile(settings_file()));
+  // What the configuration does not keep is cleared first: the handler that the clearing fires
+  // sees the kept values from before the load.
+  show_controller_settings(settings.only([](const link::FieldSpec& spec) { return !spec.kept(); }));
+  show_controller_settings(settings.only(&link::FieldSpec::kept));
+  program_.auto_controls.refresh_sides();
+  program_.settings_dialog.offer_timer_choice();
 }
 
 void MainWindow::send_controller_command() {

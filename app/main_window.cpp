@@ -23,9 +23,6 @@ constexpr int kStartUpHeight = 285;
 // A device that streams without pause must not keep the reader of unsolicited lines from
 // returning to the operator.
 constexpr int kMaxBytesPerReaderTick = 4096;
-// The automatic items of the brightness and back-light selectors.
-constexpr int kBrightnessAutomatic = 5;
-constexpr int kBackLightAutomatic = 2;
 // The background of an edit whose text came from a damaged line of the data file.
 constexpr controls::Color kDamagedSlotColor = 0x00C0C0FF;
 
@@ -229,20 +226,14 @@ void MainWindow::start_up() {
   load_settings();
 
   settings::SettingsDialog& settings = program_.settings_dialog;
-  settings.port_box.set_text(link_settings.port_name);
-  settings.parity_box.set_text(link_settings.parity);
-  settings.baud_box.set_text(link_settings.baud);
+  settings.show_link_settings(link_settings);
   settings.port_changed();
 
   for (int slot = 1; slot <= link::kSlotCount; ++slot)
     value_fields[slot] = price_rows[slot - 1].edit.text();
   current_data.clear();
   previous_data.clear();
-  for (controls::TimePicker* picker :
-       {&program_.auto_controls.morning_picker, &program_.auto_controls.evening_picker,
-        &program_.auto_controls.off_picker, &program_.auto_controls.on_picker}) {
-    picker->set_display_format("HH:mm:ss");
-  }
+  program_.auto_controls.show_seconds();
   settings.protocol_panel_clicked();
 }
 
@@ -286,33 +277,87 @@ void MainWindow::clock_tick() {
 
 // ---- Brightness and back-light selectors ----
 
+bool MainWindow::brightness_automatic() const {
+  return brightness.item_index() >=
+         link::field_spec(link::ControllerField::BrightnessMode).automatic_item();
+}
+
+bool MainWindow::back_light_automatic() const {
+  return back_light.item_index() >=
+         link::field_spec(link::ControllerField::BackLightMode).automatic_item();
+}
+
 void MainWindow::brightness_chosen() {
   if (settings_loading || settings_sending || brightness.item_index() < 0)
     return;
-  display::AutoControlsDialog& automatic = program_.auto_controls;
-  show_automatic_side(brightness.item_index() >= kBrightnessAutomatic, automatic.brightness_mode,
-                      automatic.brightness_group, back_light.item_index() >= kBackLightAutomatic);
+  show_automatic_side(link::ControllerField::BrightnessMode, brightness_automatic(),
+                      back_light_automatic());
 }
 
 void MainWindow::back_light_chosen() {
   if (settings_loading || settings_sending || back_light.item_index() < 0)
     return;
-  display::AutoControlsDialog& automatic = program_.auto_controls;
-  show_automatic_side(back_light.item_index() >= kBackLightAutomatic, automatic.back_light_mode,
-                      automatic.back_light_group, brightness.item_index() >= kBrightnessAutomatic);
+  show_automatic_side(link::ControllerField::BackLightMode, back_light_automatic(),
+                      brightness_automatic());
 }
 
-void MainWindow::show_automatic_side(bool automatic, controls::RadioGroup& mode,
-                                     controls::Panel& frame, bool other_side_automatic) {
-  constexpr int kBySchedule = 1;
-  mode.set_item_index(automatic ? kBySchedule : -1);
-  mode.set_enabled(automatic);
-  frame.set_enabled(automatic);
+void MainWindow::show_automatic_side(link::ControllerField mode, bool automatic,
+                                     bool other_side_automatic) {
+  program_.auto_controls.offer_automatic_side(mode, automatic);
   if (automatic) {
     program_.auto_controls.show();
   } else if (!other_side_automatic) {
     program_.auto_controls.hide();
   }
+}
+
+void MainWindow::offer_choices(bool tablo_timed, int brightness_item, int back_light_item) {
+  if (tablo_timed) {
+    brightness.set_items({min_label.caption(), "25%", "50%", "75%", "100%", auto_label.caption()});
+    brightness.set_columns(6);
+    back_light.set_items({off_label.caption(), on_label.caption(), auto_label.caption()});
+    back_light.set_columns(3);
+  } else {
+    brightness.set_items({min_label.caption(), "25%", "50%", "75%", "100%"});
+    brightness.set_columns(5);
+    back_light.set_items({off_label.caption(), on_label.caption()});
+    back_light.set_columns(2);
+  }
+  const auto count = [](const controls::RadioGroup& group) {
+    return static_cast<int>(group.items().size());
+  };
+  brightness.set_item_index(brightness_item < count(brightness) ? brightness_item : -1);
+  back_light.set_item_index(back_light_item < count(back_light) ? back_light_item : -1);
+}
+
+void MainWindow::show_brightness_selector(bool visible) {
+  brightness.set_visible(visible);
+}
+
+void MainWindow::show_back_light_selector(bool visible) {
+  back_light.set_visible(visible);
+  button_panel.set_height((visible ? back_light.geometry().bottom() : back_light.top()) + 25);
+}
+
+void MainWindow::offer_read(bool offered) {
+  read_button.set_visible(offered);
+}
+
+void MainWindow::pause_auto_load() {
+  auto_load_timer.set_enabled(false);
+}
+
+void MainWindow::show_product_names(const std::array<std::string, link::kSlotCount>& names) {
+  for (int row = 1; row <= link::kSlotCount; ++row)
+    price_rows[row - 1].label.set_caption(names[row - 1]);
+}
+
+void MainWindow::arrange_buttons() {
+  const int width = (progress_bar.width() - 20) / 2;
+  write_button.set_width(width);
+  read_button.set_width(width);
+  write_button.set_left(progress_bar.left());
+  read_button.set_left(progress_bar.left() + write_button.width() + 20);
 }
 
 // ---- Value slots ----
@@ -354,6 +399,15 @@ void MainWindow::set_slot_text(int slot, const std::string& text, bool save_data
   slot_change_saves_ = save_data_file;
   const base::ScopeExit restore([this] { slot_change_saves_ = true; });
   price_rows[slot - 1].edit.set_text(text);
+}
+
+void MainWindow::retype_values(bool widened) {
+  if (widened) {
+    for (PriceRow& row : price_rows)
+      row.edit.set_text(row.edit.text() + "0");
+  }
+  for (int slot = 1; slot <= link::kSlotCount; ++slot)
+    slot_changed(slot);
 }
 
 int MainWindow::first_damaged_slot() const {
@@ -507,7 +561,7 @@ void MainWindow::fit_to_product_count() {
   set_width(377);
   price_panel.set_width(width() - 25);
   button_panel.set_width(width() - 25);
-  program_.settings_dialog.arrange_controls();
+  arrange_buttons();
   progress_bar.set_width(width() - 40);
   brightness.set_width(width() - 40);
   back_light.set_width(width() - 40);

@@ -9,6 +9,7 @@
 
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "link/controller_fields.h"
 #include "link/read_back.h"
 #include "link/serial_port.h"
 #include "link/transaction.h"
@@ -121,6 +122,21 @@ class MainWindow : public controls::Window {
   void brightness_chosen();
   void back_light_chosen();
 
+  // ---- What other windows ask of it (main_window.cpp) ----
+  // The selectors' choices for a tablo with or without its own time, the given items kept where
+  // they still exist.
+  void offer_choices(bool tablo_timed, int brightness_item, int back_light_item);
+  void show_brightness_selector(bool visible);
+  // The button panel ends below the back-light selector, or where it would begin.
+  void show_back_light_selector(bool visible);
+  void offer_read(bool offered);
+  void pause_auto_load();
+  void show_product_names(const std::array<std::string, link::kSlotCount>& names);
+  // The write and read buttons share the progress bar's width.
+  void arrange_buttons();
+  // The digit count changed: every value is typed again, with a zero more when it grew.
+  void retype_values(bool widened);
+
   // ---- Value slots 1 to 10 (main_window.cpp; typing rules: link/value_slots.cpp) ----
   void slot_changed(int slot);
   void slot_clicked(int slot);
@@ -149,7 +165,15 @@ class MainWindow : public controls::Window {
   void load_settings();
   void save_settings();
 
-  // ---- The controller's settings: saved, loaded, sent (controller_config.cpp) ----
+  // ---- The controller's settings: read, shown, saved, loaded, sent (controller_config.cpp) ----
+  // What the windows show of the controller's settings: the one place they are read.
+  link::ControllerSettings controller_settings() const;
+  // Sets the windows to the fields `settings` holds, in the table's order of application, with
+  // the handlers that fire on the way: the one place they are set.
+  void show_controller_settings(const link::ControllerSettings& settings);
+  // This window's part: the brightness and back-light selectors and the four times.
+  void fill_controller_settings(link::ControllerSettings& settings) const;
+  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
   void save_controller_settings();
   void load_controller_settings();
   // Sends the controller command in the link's command_text and reports its outcome.
@@ -181,8 +205,9 @@ class MainWindow : public controls::Window {
   void place_row(int row);
   // One selector chose its automatic item or a fixed one: the matching side of the auto-controls
   // dialog follows, and the dialog shows while either side is automatic.
-  void show_automatic_side(bool automatic, controls::RadioGroup& mode, controls::Panel& frame,
-                           bool other_side_automatic);
+  void show_automatic_side(link::ControllerField mode, bool automatic, bool other_side_automatic);
+  bool brightness_automatic() const;
+  bool back_light_automatic() const;
   // While it lives, the controls of other windows that could start an exchange are disabled; an
   // exchange nested in another (the upload's read-back) leaves them to the outer one.
   class ExchangeScope {

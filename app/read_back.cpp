@@ -7,15 +7,6 @@
 
 namespace tablo::app {
 
-namespace {
-
-constexpr int kBrightnessAutomatic = 5;
-constexpr int kBackLightAutomatic = 2;
-constexpr int kByTime = 0;
-constexpr int kBySchedule = 1;
-
-}  // namespace
-
 void MainWindow::read_tablo() {
   settings::SettingsDialog& dialog = program_.settings_dialog;
   link::CommandLink& link = program_.command_link;
@@ -128,47 +119,8 @@ void MainWindow::apply_read_back(const std::optional<link::ControllerFields>& co
 }
 
 void MainWindow::apply_controller_fields(const link::ControllerFields& fields) {
-  settings::SettingsDialog& dialog = program_.settings_dialog;
-  display::AutoControlsDialog& automatic = program_.auto_controls;
-
-  // A mode at or above the automatic item selects it; above it, the automatic side runs by
-  // schedule. The selector's own handler picks a side first, so the side is set after it.
-  const auto apply_mode = [](controls::RadioGroup& selector, int mode, int automatic_item) {
-    selector.set_item_index(mode >= automatic_item ? automatic_item : mode);
-  };
-  const auto apply_side = [](controls::RadioGroup& side, int mode, int automatic_item) {
-    if (mode >= automatic_item)
-      side.set_item_index(kByTime);
-    if (mode > automatic_item)
-      side.set_item_index(kBySchedule);
-  };
-
-  dialog.flash_mode.set_item_index(fields.flash);
-  apply_mode(back_light, fields.back_light_mode, kBackLightAutomatic);
-  back_light_chosen();
-  apply_side(automatic.back_light_mode, fields.back_light_mode, kBackLightAutomatic);
-  apply_mode(brightness, fields.brightness_mode, kBrightnessAutomatic);
-  brightness_chosen();
-  apply_side(automatic.brightness_mode, fields.brightness_mode, kBrightnessAutomatic);
-  dialog.inverse_signals.set_item_index(fields.inverse);
-  off_time = link::minutes_to_time_text(fields.off_minutes);
-  on_time = link::minutes_to_time_text(fields.on_minutes);
-  automatic.off_correction.set_value(fields.off_correction);
-  automatic.on_correction.set_value(fields.on_correction);
-  morning_time = link::minutes_to_time_text(fields.morning_minutes);
-  evening_time = link::minutes_to_time_text(fields.evening_minutes);
-  automatic.morning_correction.set_value(fields.morning_correction);
-  automatic.evening_correction.set_value(fields.evening_correction);
-  automatic.day_brightness.set_item_index(fields.morning_brightness);
-  automatic.night_brightness.set_item_index(fields.evening_brightness);
-  dialog.events_from_tablo.set_item_index(fields.enable_events);
-  dialog.timer_used.set_item_index(0);
-  dialog.temperature_used.set_item_index(fields.temperature_used);
-  automatic.back_light_mode_clicked();
-  automatic.brightness_mode_clicked();
-  dialog.time_temperature_section.set_item_index(fields.time_temp_section);
-  if (fields.modem_used)
-    dialog.controlled_by.set_item_index(*fields.modem_used);
+  show_controller_settings(link::settings_from_reply(fields));
+  program_.auto_controls.refresh_sides();
 }
 
 }  // namespace tablo::app

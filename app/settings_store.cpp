@@ -71,8 +71,7 @@ void MainWindow::load_settings() {
     tablo.currency_boxes[k - 1]->set_text(ini.read_string(
         kTablo, indexed("VAL_", k), display::TabloTypeDialog::kDefaultCurrencies[k - 1]));
   }
-  for (int k = 1; k <= 10; ++k)
-    price_rows[k - 1].label.set_caption(tablo.name_edits[k - 1]->text());
+  show_product_names(tablo.product_names());
   dialog.one_way_clicked();
   tablo.tablo_type.set_item_index(display::TabloTypeDialog::kPriceTablo);
   dialog.digit_count.set_value(3);

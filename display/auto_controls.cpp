@@ -16,6 +16,7 @@ namespace tablo::display {
 namespace {
 
 constexpr const char* kScheduleFileName = "Shedule.shd";
+constexpr int kByTime = 0;
 
 // A decimal number as the controller times hold them; throws a conversion error that names the
 // text.
@@ -168,6 +169,107 @@ void AutoControlsDialog::brightness_mode_clicked() {
 
 void AutoControlsDialog::back_light_mode_clicked() {
   refresh(back_light_side());
+}
+
+void AutoControlsDialog::refresh_sides() {
+  back_light_mode_clicked();
+  brightness_mode_clicked();
+}
+
+void AutoControlsDialog::offer_schedule() {
+  std::error_code error;
+  schedule_button.set_enabled(std::filesystem::exists(schedule_file(), error));
+}
+
+void AutoControlsDialog::show_back_light_group(bool visible) {
+  back_light_group.set_visible(visible);
+  const controls::Panel& above = visible ? back_light_group : brightness_group;
+  schedule_button.set_top(above.geometry().bottom() + 5);
+  close_button.set_top(schedule_button.top());
+  set_height(close_button.geometry().bottom() + status_bar.height() + 42);
+}
+
+void AutoControlsDialog::offer_auto_modes(bool tablo_timed) {
+  if (tablo_timed) {
+    enable_for_current_modes();
+    back_light_mode.set_enabled(true);
+    brightness_mode.set_enabled(true);
+    return;
+  }
+  for (controls::Control* c : std::initializer_list<controls::Control*>{
+           &morning_picker, &evening_picker, &off_picker, &on_picker, &off_correction,
+           &on_correction, &morning_correction, &evening_correction, &off_correction_label,
+           &on_correction_label, &morning_correction_label, &evening_correction_label})
+    c->set_enabled(true);
+  back_light_mode.set_enabled(false);
+  brightness_mode.set_enabled(false);
+  back_light_mode.set_item_index(0);
+  brightness_mode.set_item_index(0);
+}
+
+void AutoControlsDialog::offer_automatic_side(link::ControllerField mode, bool automatic) {
+  constexpr int kBySchedule = 1;
+  const bool brightness = mode == link::ControllerField::BrightnessMode;
+  controls::RadioGroup& side = brightness ? brightness_mode : back_light_mode;
+  side.set_item_index(automatic ? kBySchedule : -1);
+  side.set_enabled(automatic);
+  (brightness ? brightness_group : back_light_group).set_enabled(automatic);
+}
+
+void AutoControlsDialog::show_seconds() {
+  for (controls::TimePicker* picker : {&morning_picker, &evening_picker, &off_picker, &on_picker})
+    picker->set_display_format("HH:mm:ss");
+}
+
+void AutoControlsDialog::fill_controller_settings(link::ControllerSettings& settings) const {
+  using F = link::ControllerField;
+  settings[F::BrightnessMode].side = brightness_mode.item_index();
+  settings[F::BackLightMode].side = back_light_mode.item_index();
+  settings[F::MorningCorrection].number = morning_correction.value();
+  settings[F::EveningCorrection].number = evening_correction.value();
+  settings[F::OffCorrection].number = off_correction.value();
+  settings[F::OnCorrection].number = on_correction.value();
+  settings[F::MorningBrightness].number = day_brightness.item_index();
+  settings[F::EveningBrightness].number = night_brightness.item_index();
+}
+
+void AutoControlsDialog::show_controller_field(const link::FieldSpec& spec,
+                                               const link::FieldValue& value) {
+  using F = link::ControllerField;
+  const auto show_side = [&spec, &value](controls::RadioGroup& side) {
+    if (value.number >= spec.automatic_item())
+      side.set_item_index(kByTime);
+    if (value.side)
+      side.set_item_index(*value.side);
+  };
+  switch (spec.field) {
+    case F::BrightnessMode:
+      show_side(brightness_mode);
+      break;
+    case F::BackLightMode:
+      show_side(back_light_mode);
+      break;
+    case F::MorningCorrection:
+      morning_correction.set_value(value.number);
+      break;
+    case F::EveningCorrection:
+      evening_correction.set_value(value.number);
+      break;
+    case F::OffCorrection:
+      off_correction.set_value(value.number);
+      break;
+    case F::OnCorrection:
+      on_correction.set_value(value.number);
+      break;
+    case F::MorningBrightness:
+      day_brightness.set_item_index(value.number);
+      break;
+    case F::EveningBrightness:
+      night_brightness.set_item_index(value.number);
+      break;
+    default:
+      break;
+  }
 }
 
 void AutoControlsDialog::refresh(const Side& side) {

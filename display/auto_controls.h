@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controls/controls.h"
+#include "link/controller_fields.h"
 
 namespace tablo::app {
 class Program;
@@ -53,6 +54,25 @@ class AutoControlsDialog : public controls::Window {
 
   void back_light_mode_clicked();
   void brightness_mode_clicked();
+  // Both sides again from the times and modes they show: back-light first.
+  void refresh_sides();
+  // The schedule can be viewed when its file exists.
+  void offer_schedule();
+  // The back-light side shows or not; the buttons and the window follow.
+  void show_back_light_group(bool visible);
+  // With a tablo that keeps its own time both sides offer their automatic modes; without, both
+  // run by time.
+  void offer_auto_modes(bool tablo_timed);
+  // One selector chose its automatic item or a fixed one: the side of `mode` (the brightness or
+  // the back-light mode) runs by schedule, or has no mode and is disabled.
+  void offer_automatic_side(link::ControllerField mode, bool automatic);
+  // The pickers show hours, minutes and seconds.
+  void show_seconds();
+
+  // ---- Its part of the controller's settings: the automatic sides, corrections and levels ----
+  void fill_controller_settings(link::ControllerSettings& settings) const;
+  // A mode's side follows its selector: at the automatic item it starts by time.
+  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
   // Pickers for a side by time, its corrections for a side by schedule.
   void enable_for_current_modes();
   void window_shown();

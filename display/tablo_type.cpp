@@ -54,4 +54,15 @@ void TabloTypeDialog::currency_count_changed() {
   links_.lay_out_main();
 }
 
+void TabloTypeDialog::show_names_for_type() {
+  names_panel.set_visible(tablo_type.item_index() != 0);
+}
+
+std::array<std::string, 10> TabloTypeDialog::product_names() const {
+  std::array<std::string, 10> names;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    names[i] = name_edits[i]->text();
+  return names;
+}
+
 }  // namespace tablo::display

@@ -45,6 +45,10 @@ class TabloTypeDialog : public controls::Window {
   std::array<controls::ComboBox*, 5> currency_boxes{};
 
   void tablo_type_clicked();
+  // The names panel shows for every type but the first.
+  void show_names_for_type();
+  // The ten product names as the edits hold them.
+  std::array<std::string, 10> product_names() const;
   void currency_count_changed();
 };
 

@@ -67,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (const auto converted = link::convert_controller_fields(fields)) {
-    for (int minutes : {converted->morning_minutes, converted->evening_minutes,
-                        converted->off_minutes, converted->on_minutes})
-      fuzz::check_time(minutes);
-    fuzz::check_correction(converted->morning_correction, fields[19]);
-    fuzz::check_correction(converted->evening_correction, fields[20]);
-    fuzz::check_correction(converted->off_correction, fields[25]);
-    fuzz::check_correction(converted->on_correction, fields[26]);
-    FUZZ_CHECK(converted->modem_used.has_value() == !fields[link::kReadFieldCount].empty());
+    using F = link::ControllerField;
+    for (F time : {F::MorningTime, F::EveningTime, F::OffTime, F::OnTime})
+      fuzz::check_time(*(*converted)[time]);
+    fuzz::check_correction(*(*converted)[F::MorningCorrection], fields[19]);
+    fuzz::check_correction(*(*converted)[F::EveningCorrection], fields[20]);
+    fuzz::check_correction(*(*converted)[F::OffCorrection], fields[25]);
+    fuzz::check_correction(*(*converted)[F::OnCorrection], fields[26]);
+    FUZZ_CHECK((*converted)[F::ModemUsed].has_value() == !fields[link::kReadFieldCount].empty());
   }
   return 0;
 }

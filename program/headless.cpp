@@ -12,6 +12,7 @@
 #include "app/status_echo.h"
 #include "base/atomic_file.h"
 #include "base/text.h"
+#include "link/controller_fields.h"
 #include "link/posix/posix_serial_ports.h"
 #include "link/read_back.h"
 #include "link/value_slots.h"
@@ -63,29 +64,6 @@ struct Result {
   std::vector<PortEntry> ports;       // --list-ports
 };
 
-std::vector<std::pair<const char*, std::optional<int>>> controller_members(
-    const link::ControllerFields& c) {
-  return {{"brightness_mode", c.brightness_mode},
-          {"back_light_mode", c.back_light_mode},
-          {"flash", c.flash},
-          {"morning_minutes", c.morning_minutes},
-          {"evening_minutes", c.evening_minutes},
-          {"morning_correction", c.morning_correction},
-          {"evening_correction", c.evening_correction},
-          {"morning_brightness", c.morning_brightness},
-          {"evening_brightness", c.evening_brightness},
-          {"off_minutes", c.off_minutes},
-          {"on_minutes", c.on_minutes},
-          {"off_correction", c.off_correction},
-          {"on_correction", c.on_correction},
-          {"timer_used", c.timer_used},
-          {"temperature_used", c.temperature_used},
-          {"time_temp_section", c.time_temp_section},
-          {"enable_events", c.enable_events},
-          {"inverse", c.inverse},
-          {"modem_used", c.modem_used}};
-}
-
 void print_error_lines(const Result& result) {
   for (const std::string& error : result.errors)
     std::fprintf(stderr, "tablo-uploader: %s\n", base::terminal_safe(error).c_str());
@@ -106,8 +84,9 @@ void print_text(const CommandLine& command, const Result& result) {
         for (const std::string& value : result.values)
           std::printf("%s\n", value.c_str());
         if (result.controller) {
-          for (const auto& [name, field] : controller_members(*result.controller))
-            std::printf("%s=%s\n", name, field ? std::to_string(*field).c_str() : "");
+          for (const auto& [name, field] : link::controller_report(*result.controller))
+            std::printf("%s=%s\n", std::string(name).c_str(),
+                        field ? std::to_string(*field).c_str() : "");
         }
         break;
       case CommandLine::Mode::Send:
@@ -159,8 +138,8 @@ void print_json(const Result& result) {
   json["controller"] = nullptr;
   if (result.controller) {
     Json controller = Json::object();
-    for (const auto& [name, field] : controller_members(*result.controller))
-      controller[name] = optional_json(field);
+    for (const auto& [name, field] : link::controller_report(*result.controller))
+      controller[std::string(name)] = optional_json(field);
     json["controller"] = std::move(controller);
   }
   json["messages"] = result.messages;

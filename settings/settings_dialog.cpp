@@ -161,7 +161,7 @@ void SettingsDialog::window_shown() {
   display::AutoControlsDialog& automatic = program_.auto_controls;
   set_top(automatic.visible() ? automatic.top() + automatic.height() : main.top());
   set_left(main.width() + 20);
-  main.auto_load_timer.set_enabled(false);
+  main.pause_auto_load();
 
   std::error_code error;
   if (!std::filesystem::exists(main.data_file(), error)) {
@@ -178,9 +178,8 @@ void SettingsDialog::window_shown() {
   auto_load_interval_edit.set_enabled(auto_load_check.checked());
   auto_load_unit_label.set_enabled(auto_load_check.checked());
 
-  display::TabloTypeDialog& tablo = program_.tablo_type;
-  tablo.names_panel.set_visible(tablo.tablo_type.item_index() != 0);
-  automatic.schedule_button.set_enabled(std::filesystem::exists(automatic.schedule_file(), error));
+  program_.tablo_type.show_names_for_type();
+  automatic.offer_schedule();
   automatic.brightness_mode_clicked();
   automatic.back_light_mode_clicked();
 }
@@ -197,8 +196,7 @@ void SettingsDialog::close_clicked() {
   main.link_settings.send_if_changed = send_if_changed_check.checked();
   main.link_settings.timeout_ms = timeout_edit.value() * 100;
   main.link_settings.attempts = attempts_edit.value();
-  for (int k = 1; k <= 10; ++k)
-    main.price_rows[k - 1].label.set_caption(program_.tablo_type.name_edits[k - 1]->text());
+  main.show_product_names(program_.tablo_type.product_names());
   hide();
   main.save_settings();
 }
@@ -352,15 +350,15 @@ void SettingsDialog::auto_load_interval_changed() {
 
 void SettingsDialog::one_way_clicked() {
   app::MainWindow& main = program_.main_window;
+  // Nothing comes back over a one-way link.
+  main.offer_read(!one_way_check.checked());
   if (one_way_check.checked()) {
-    main.read_button.set_visible(false);
     events_from_tablo.set_item_index(-1);
     events_from_tablo.set_enabled(false);
   } else {
-    main.read_button.set_visible(true);
     events_from_tablo.set_enabled(true);
   }
-  arrange_controls();
+  main.arrange_buttons();
   main.save_settings();
 }
 
@@ -369,12 +367,7 @@ void SettingsDialog::digit_count_changed() {
   if (main.settings_loading)
     return;
   const int digits = digit_count.value();
-  if (digits > previous_digits) {
-    for (app::MainWindow::PriceRow& row : main.price_rows)
-      row.edit.set_text(row.edit.text() + "0");
-  }
-  for (int slot = 1; slot <= 10; ++slot)
-    main.slot_changed(slot);
+  main.retype_values(digits > previous_digits);
   previous_digits = digits;
 }
 
@@ -384,27 +377,14 @@ void SettingsDialog::product_count_changed() {
 
 void SettingsDialog::back_light_control_clicked() {
   app::MainWindow& main = program_.main_window;
-  display::AutoControlsDialog& automatic = program_.auto_controls;
-  if (back_light_control.checked()) {
-    automatic.back_light_group.set_visible(true);
-    automatic.schedule_button.set_top(automatic.back_light_group.geometry().bottom() + 5);
-    main.back_light.set_visible(true);
-    main.button_panel.set_height(main.back_light.geometry().bottom() + 25);
-  } else {
-    automatic.back_light_group.set_visible(false);
-    automatic.schedule_button.set_top(automatic.brightness_group.geometry().bottom() + 5);
-    main.back_light.set_visible(false);
-    main.button_panel.set_height(main.back_light.top() + 25);
-  }
-  automatic.close_button.set_top(automatic.schedule_button.top());
-  automatic.set_height(automatic.close_button.geometry().bottom() + automatic.status_bar.height() +
-                       42);
+  program_.auto_controls.show_back_light_group(back_light_control.checked());
+  main.show_back_light_selector(back_light_control.checked());
   main.fit_to_product_count();
   main.save_settings();
 }
 
 void SettingsDialog::brightness_control_clicked() {
-  program_.main_window.brightness.set_visible(brightness_control.checked());
+  program_.main_window.show_brightness_selector(brightness_control.checked());
   program_.main_window.save_settings();
 }
 
@@ -421,15 +401,6 @@ void SettingsDialog::protocol_panel_clicked() {
 
 void SettingsDialog::clear_log() {
   protocol_log.clear();
-}
-
-void SettingsDialog::arrange_controls() {
-  app::MainWindow& main = program_.main_window;
-  const int width = (main.progress_bar.width() - 20) / 2;
-  main.write_button.set_width(width);
-  main.read_button.set_width(width);
-  main.write_button.set_left(main.progress_bar.left());
-  main.read_button.set_left(main.progress_bar.left() + main.write_button.width() + 20);
 }
 
 // ---- Controller options ----
@@ -452,45 +423,25 @@ void SettingsDialog::timer_used_clicked() {
     const base::ScopeExit restore([&] { main.settings_loading = was_loading; });
     arrange_choices(brightness, back_light);
   }
-  arrange_controls();
+  main.arrange_buttons();
+}
+
+void SettingsDialog::show_link_settings(const link::LinkSettings& settings) {
+  port_box.set_text(settings.port_name);
+  parity_box.set_text(settings.parity);
+  baud_box.set_text(settings.baud);
+}
+
+void SettingsDialog::offer_timer_choice() {
+  timer_used.set_enabled(true);
+  timer_used_clicked();
 }
 
 void SettingsDialog::arrange_choices(int brightness, int back_light) {
-  app::MainWindow& main = program_.main_window;
-  display::AutoControlsDialog& automatic = program_.auto_controls;
+  // A tablo that keeps its own time can run brightness and back-light automatically.
   const bool tablo_timed = timer_used.item_index() == 1 || controlled_by.item_index() != 0;
-  if (tablo_timed) {
-    main.brightness.set_items(
-        {main.min_label.caption(), "25%", "50%", "75%", "100%", main.auto_label.caption()});
-    main.brightness.set_columns(6);
-    main.back_light.set_items(
-        {main.off_label.caption(), main.on_label.caption(), main.auto_label.caption()});
-    main.back_light.set_columns(3);
-    automatic.enable_for_current_modes();
-    automatic.back_light_mode.set_enabled(true);
-    automatic.brightness_mode.set_enabled(true);
-  } else {
-    main.brightness.set_items({main.min_label.caption(), "25%", "50%", "75%", "100%"});
-    main.brightness.set_columns(5);
-    main.back_light.set_items({main.off_label.caption(), main.on_label.caption()});
-    main.back_light.set_columns(2);
-    for (controls::Control* c : std::initializer_list<controls::Control*>{
-             &automatic.morning_picker, &automatic.evening_picker, &automatic.off_picker,
-             &automatic.on_picker, &automatic.off_correction, &automatic.on_correction,
-             &automatic.morning_correction, &automatic.evening_correction,
-             &automatic.off_correction_label, &automatic.on_correction_label,
-             &automatic.morning_correction_label, &automatic.evening_correction_label})
-      c->set_enabled(true);
-    automatic.back_light_mode.set_enabled(false);
-    automatic.brightness_mode.set_enabled(false);
-    automatic.back_light_mode.set_item_index(0);
-    automatic.brightness_mode.set_item_index(0);
-  }
-  const auto count = [](const controls::RadioGroup& group) {
-    return static_cast<int>(group.items().size());
-  };
-  main.brightness.set_item_index(brightness < count(main.brightness) ? brightness : -1);
-  main.back_light.set_item_index(back_light < count(main.back_light) ? back_light : -1);
+  program_.auto_controls.offer_auto_modes(tablo_timed);
+  program_.main_window.offer_choices(tablo_timed, brightness, back_light);
 }
 
 }  // namespace tablo::settings

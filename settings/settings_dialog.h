@@ -5,9 +5,14 @@
 
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "link/controller_fields.h"
 
 namespace tablo::app {
 class Program;
+}
+
+namespace tablo::link {
+struct LinkSettings;
 }
 
 namespace tablo::settings {
@@ -102,11 +107,18 @@ class SettingsDialog : public controls::Window {
   void brightness_control_clicked();
   void protocol_panel_clicked();
   void clear_log();
-  void arrange_controls();
   void controlled_by_clicked();
   void timer_used_clicked();
   // Sends the controller settings frame "SETS=" and keeps the settings in the configuration.
   void send_controller_settings();
+
+  // ---- Its part of the controller's settings (settings_frame.cpp): flashing and the options ----
+  void fill_controller_settings(link::ControllerSettings& settings) const;
+  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
+  // After a configuration load: the timer choice is offered, and the choices follow it.
+  void offer_timer_choice();
+  // The port boxes show the link's port, parity and baud rate.
+  void show_link_settings(const link::LinkSettings& settings);
 
  private:
   // After a failed open: the reason goes to the protocol log, out of the program, and to the list.

@@ -122,17 +122,18 @@ TEST(ControllerFieldsTest, TimesCorrectionsAndIndicesConvert) {
   fields[26] = "128";
   const auto converted = convert_controller_fields(fields);
   ASSERT_TRUE(converted);
-  EXPECT_EQ(converted->brightness_mode, 2);
-  EXPECT_EQ(converted->back_light_mode, 1);
-  EXPECT_EQ(converted->morning_minutes, 1439);
-  EXPECT_EQ(converted->evening_minutes, 75);
-  EXPECT_EQ(converted->morning_correction, -6);
-  EXPECT_EQ(converted->evening_correction, -5);
-  EXPECT_EQ(converted->morning_brightness, 4);
-  EXPECT_EQ(converted->off_correction, -127);
-  EXPECT_EQ(converted->on_correction, 128);
-  EXPECT_EQ(converted->time_temp_section, 10);
-  EXPECT_EQ(converted->modem_used, 1);
+  using F = ControllerField;
+  EXPECT_EQ((*converted)[F::BrightnessMode], 2);
+  EXPECT_EQ((*converted)[F::BackLightMode], 1);
+  EXPECT_EQ((*converted)[F::MorningTime], 1439);
+  EXPECT_EQ((*converted)[F::EveningTime], 75);
+  EXPECT_EQ((*converted)[F::MorningCorrection], -6);
+  EXPECT_EQ((*converted)[F::EveningCorrection], -5);
+  EXPECT_EQ((*converted)[F::MorningBrightness], 4);
+  EXPECT_EQ((*converted)[F::OffCorrection], -127);
+  EXPECT_EQ((*converted)[F::OnCorrection], 128);
+  EXPECT_EQ((*converted)[F::TimeTempSection], 10);
+  EXPECT_EQ((*converted)[F::ModemUsed], 1);
 }
 
 TEST(ControllerFieldsTest, AFieldThatIsNoIntegerOrOutOfItsRangeRefusesTheWholeSet) {
@@ -159,7 +160,7 @@ TEST(ControllerFieldsTest, AThirtyOneFieldReplyWithNoEarlierLastFieldLeavesItUns
   ASSERT_TRUE(parse_read_fields(body_of(thirty_one), fields));
   const auto converted = convert_controller_fields(fields);
   ASSERT_TRUE(converted);
-  EXPECT_FALSE(converted->modem_used);
+  EXPECT_FALSE((*converted)[ControllerField::ModemUsed]);
 }
 
 TEST(TimeTextTest, MinutesAndTimeTextsConvertBothWays) {
