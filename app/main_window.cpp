@@ -534,7 +534,7 @@ void MainWindow::fit_to_product_count() {
   if (closing)
     return;
   set_caption(kLaidOutCaption);
-  program_.tablo_type.tablo_type.set_item_index(display::TabloTypeDialog::kPriceTablo);
+  program_.tablo_type.choose_price_tablo();
   currency_panel.set_visible(false);
   for (int row = 1; row <= link::kSlotCount; ++row) {
     place_row(row);

@@ -48,33 +48,32 @@ void MainWindow::load_settings() {
   link_settings.baud = "9600";
   link_settings.parity = "None";
   link_settings.port_name = ini.read_string(kSettings, "Port_Number", "COM1");
-  dialog.auto_load_check.set_checked(false);
+  dialog.set_auto_load(false);
   link_settings.send_if_changed = ini.read_bool(kSettings, "Send_If_Changed", false);
   link_settings.auto_load_interval_ms = ini.read_integer(kSettings, "Auto_Load_Intvl", 5000);
   link_settings.attempts = ini.read_integer(kSettings, "Attempts", 1);
   link_settings.timeout_ms = ini.read_integer(kSettings, "Timeout_for_command", 1000);
-  dialog.checksums_check.set_checked(true);
-  dialog.product_count.set_value(ini.read_integer(kTablo, "Products", 10));
-  tablo.currency_count.set_value(ini.read_integer(kTablo, "Valutas", 5));
-  dialog.back_light_control.set_checked(true);
-  dialog.back_light_control_clicked();
-  dialog.brightness_control.set_checked(true);
-  dialog.brightness_control_clicked();
+  dialog.set_checksums(true);
+  dialog.set_products(ini.read_integer(kTablo, "Products", 10));
+  tablo.set_currencies(ini.read_integer(kTablo, "Valutas", 5));
+  dialog.show_back_light_control(true);
+  dialog.show_brightness_control(true);
   const auto boxes = slot_check_boxes(*this);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     boxes[i]->set_checked(ini.read_bool(kTablo, kSlotKeys[i], kSlotDefaults[i]));
-  dialog.one_way_check.set_checked(false);
+  dialog.set_one_way(false);
   for (int k = 1; k <= 10; ++k)
-    tablo.name_edits[k - 1]->set_text(ini.read_string(
-        kTablo, indexed("Name_", k), display::TabloTypeDialog::kDefaultProductNames[k - 1]));
+    tablo.set_product_name(k,
+                           ini.read_string(kTablo, indexed("Name_", k),
+                                           display::TabloTypeDialog::kDefaultProductNames[k - 1]));
   for (int k = 1; k <= 5; ++k) {
-    tablo.currency_boxes[k - 1]->set_text(ini.read_string(
-        kTablo, indexed("VAL_", k), display::TabloTypeDialog::kDefaultCurrencies[k - 1]));
+    tablo.set_currency(k, ini.read_string(kTablo, indexed("VAL_", k),
+                                          display::TabloTypeDialog::kDefaultCurrencies[k - 1]));
   }
   show_product_names(tablo.product_names());
   dialog.one_way_clicked();
-  tablo.tablo_type.set_item_index(display::TabloTypeDialog::kPriceTablo);
-  dialog.digit_count.set_value(3);
+  tablo.choose_price_tablo();
+  dialog.set_digits(3);
 
   for (int row = 1; row <= 5; ++row) {
     apply_odd_slot_check(row);
@@ -95,26 +94,27 @@ void MainWindow::save_settings() {
   ini.erase_section(kSettings);
   ini.erase_section(kTablo);
   ini.write_string(kSettings, "Port_Number", link_settings.port_name);
-  ini.write_bool(kSettings, "Auto_Load", dialog.auto_load_check.checked());
+  ini.write_bool(kSettings, "Auto_Load", dialog.auto_load());
   ini.write_integer(kSettings, "Auto_Load_Intvl", link_settings.auto_load_interval_ms);
   ini.write_bool(kSettings, "Send_If_Changed", link_settings.send_if_changed);
   ini.write_integer(kSettings, "Attempts", link_settings.attempts);
   ini.write_integer(kSettings, "Timeout_for_command", link_settings.timeout_ms);
-  ini.write_bool(kSettings, "Manage_Checksumms", dialog.checksums_check.checked());
-  ini.write_integer(kTablo, "Products", dialog.product_count.value());
-  ini.write_integer(kTablo, "Valutas", tablo.currency_count.value());
-  ini.write_bool(kTablo, "Show_B_L", dialog.back_light_control.checked());
-  ini.write_bool(kTablo, "Show_Brig", dialog.brightness_control.checked());
+  ini.write_bool(kSettings, "Manage_Checksumms", dialog.checksums());
+  ini.write_integer(kTablo, "Products", dialog.products());
+  ini.write_integer(kTablo, "Valutas", tablo.currencies());
+  ini.write_bool(kTablo, "Show_B_L", dialog.back_light_control_shown());
+  ini.write_bool(kTablo, "Show_Brig", dialog.brightness_control_shown());
   const auto boxes = slot_check_boxes(*this);
   for (std::size_t i = 0; i < boxes.size(); ++i)
     ini.write_bool(kTablo, kSlotKeys[i], boxes[i]->checked());
-  ini.write_bool(kTablo, "Replys", dialog.one_way_check.checked());
+  ini.write_bool(kTablo, "Replys", dialog.one_way());
   for (int k = 1; k <= 10; ++k)
-    ini.write_string(kTablo, indexed("Name_", k), tablo.name_edits[k - 1]->text());
+    ini.write_string(kTablo, indexed("Name_", k),
+                     tablo.product_names()[static_cast<std::size_t>(k - 1)]);
   for (int k = 1; k <= 5; ++k)
-    ini.write_string(kTablo, indexed("VAL_", k), tablo.currency_boxes[k - 1]->text());
-  ini.write_integer(kTablo, "Board_type", tablo.tablo_type.item_index());
-  ini.write_integer(kTablo, "Digits", dialog.digit_count.value());
+    ini.write_string(kTablo, indexed("VAL_", k), tablo.currency(k));
+  ini.write_integer(kTablo, "Board_type", tablo.type_index());
+  ini.write_integer(kTablo, "Digits", dialog.digits());
   ini.update_file();
 }
 

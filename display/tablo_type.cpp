@@ -65,4 +65,16 @@ std::array<std::string, 10> TabloTypeDialog::product_names() const {
   return names;
 }
 
+void TabloTypeDialog::set_product_name(int product, const std::string& name) {
+  name_edits[static_cast<std::size_t>(product - 1)]->set_text(name);
+}
+
+std::string TabloTypeDialog::currency(int currency) const {
+  return currency_boxes[static_cast<std::size_t>(currency - 1)]->text();
+}
+
+void TabloTypeDialog::set_currency(int currency, const std::string& name) {
+  currency_boxes[static_cast<std::size_t>(currency - 1)]->set_text(name);
+}
+
 }  // namespace tablo::display

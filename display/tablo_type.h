@@ -49,6 +49,15 @@ class TabloTypeDialog : public controls::Window {
   void show_names_for_type();
   // The ten product names as the edits hold them.
   std::array<std::string, 10> product_names() const;
+  // Product 1 to 10.
+  void set_product_name(int product, const std::string& name);
+  // Currency 1 to 5.
+  std::string currency(int currency) const;
+  void set_currency(int currency, const std::string& name);
+  int currencies() const { return currency_count.value(); }
+  void set_currencies(int count) { currency_count.set_value(count); }
+  int type_index() const { return tablo_type.item_index(); }
+  void choose_price_tablo() { tablo_type.set_item_index(kPriceTablo); }
   void currency_count_changed();
 };
 

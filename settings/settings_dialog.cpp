@@ -432,6 +432,16 @@ void SettingsDialog::show_link_settings(const link::LinkSettings& settings) {
   baud_box.set_text(settings.baud);
 }
 
+void SettingsDialog::show_back_light_control(bool on) {
+  back_light_control.set_checked(on);
+  back_light_control_clicked();
+}
+
+void SettingsDialog::show_brightness_control(bool on) {
+  brightness_control.set_checked(on);
+  brightness_control_clicked();
+}
+
 void SettingsDialog::offer_timer_choice() {
   timer_used.set_enabled(true);
   timer_used_clicked();

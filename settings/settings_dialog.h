@@ -120,6 +120,23 @@ class SettingsDialog : public controls::Window {
   // The port boxes show the link's port, parity and baud rate.
   void show_link_settings(const link::LinkSettings& settings);
 
+  // ---- Its part of the window settings, which the main window loads and saves ----
+  bool auto_load() const { return auto_load_check.checked(); }
+  void set_auto_load(bool on) { auto_load_check.set_checked(on); }
+  bool checksums() const { return checksums_check.checked(); }
+  void set_checksums(bool on) { checksums_check.set_checked(on); }
+  bool one_way() const { return one_way_check.checked(); }
+  void set_one_way(bool on) { one_way_check.set_checked(on); }
+  int products() const { return product_count.value(); }
+  void set_products(int count) { product_count.set_value(count); }
+  int digits() const { return digit_count.value(); }
+  void set_digits(int digits) { digit_count.set_value(digits); }
+  bool back_light_control_shown() const { return back_light_control.checked(); }
+  bool brightness_control_shown() const { return brightness_control.checked(); }
+  // The switch is set and the windows follow it, even when it held that state already.
+  void show_back_light_control(bool on);
+  void show_brightness_control(bool on);
+
  private:
   // After a failed open: the reason goes to the protocol log, out of the program, and to the list.
   void note_open_failure();
