@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@
 
 namespace tablo::app {
 class Program;
-}
+struct ExchangeResult;
+}  // namespace tablo::app
 
 namespace tablo::settings {
 
@@ -106,7 +108,8 @@ class SettingsDialog : public controls::Window {
   void controlled_by_clicked();
   void timer_used_clicked();
   // Sends the controller settings frame "SETS=" and keeps the settings in the configuration.
-  void send_controller_settings();
+  // Nothing when no frame went out.
+  std::optional<app::ExchangeResult> send_controller_settings();
 
  private:
   // After a failed open: the reason goes to the protocol log, out of the program, and to the list.

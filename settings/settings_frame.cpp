@@ -34,11 +34,11 @@ int mode_field(controls::RadioGroup& selector, int automatic_item,
 
 }  // namespace
 
-void SettingsDialog::send_controller_settings() {
+std::optional<app::ExchangeResult> SettingsDialog::send_controller_settings() {
   app::MainWindow& main = program_.main_window;
   display::AutoControlsDialog& automatic = program_.auto_controls;
   if (main.settings_loading || main.reading_back || main.settings_sending)
-    return;
+    return std::nullopt;
   main.settings_sending = true;
   const base::ScopeExit sent([&main] { main.settings_sending = false; });
 
@@ -59,7 +59,7 @@ void SettingsDialog::send_controller_settings() {
       services_.standard_error(std::string(times[i].name) + " '" + times[i].text +
                                "' is not a valid time (hh:mm:ss); the controller settings were "
                                "not sent");
-      return;
+      return std::nullopt;
     }
     minutes[i] = *converted;
   }
@@ -97,9 +97,9 @@ void SettingsDialog::send_controller_settings() {
     append(option.group.item_index());
   }
 
-  program_.command_link.command_text = frame;
-  main.send_controller_command();
+  app::ExchangeResult result = main.send_controller_command(std::move(frame));
   main.save_controller_settings();
+  return result;
 }
 
 }  // namespace tablo::settings
