@@ -90,27 +90,40 @@ void MainWindow::load_controller_settings() {
   program_.settings_dialog.offer_timer_choice();
 }
 
-void MainWindow::send_controller_command() {
-  link::CommandLink& link = program_.command_link;
+ExchangeResult MainWindow::send_controller_command(std::string frame) {
+  ExchangeResult result{.kind = ExchangeKind::SendSettings};
   program_.settings_dialog.discover_tablo();
   if (!transport_present) {
-    services_.error_box_with_detail("Please check transport device",
-                                    program_.settings_dialog.transport_failure_detail());
-    return;
+    result.outcome = ExchangeOutcome::NoTablo;
+    show_exchange_result(result);
+    return result;
   }
-  link.run_command();
-  const link::ReplyOutcome& outcome = link.outcome;
-  if (outcome.data_error) {
-    status_bar.set_panel_text(0, "Data error");
-    services_.beep();
-  } else if (outcome.timed_out) {
-    status_bar.set_panel_text(2, "");
-    status_bar.set_panel_text(1, "");
-    status_bar.set_panel_text(0, "Connection error, setting was not made");
-  } else if (outcome.acknowledged) {
+  result.step = ExchangeStep::SendSettings;
+  result.port = link_settings.port_name;
+  switch (run_command(std::move(frame)).outcome) {
+    case link::ReplyOutcome::Acknowledged:
+      result.outcome = ExchangeOutcome::SettingsTaken;
+      break;
+    case link::ReplyOutcome::DataError:
+      result.outcome = ExchangeOutcome::DataError;
+      break;
+    case link::ReplyOutcome::TimedOut:
+      result.outcome = ExchangeOutcome::ConnectionError;
+      break;
+    case link::ReplyOutcome::DataReply:
+    case link::ReplyOutcome::Identified:
+      result.outcome = ExchangeOutcome::WrongReply;
+      break;
+    case link::ReplyOutcome::NotSent:
+      result.outcome = ExchangeOutcome::NotSent;
+      break;
+  }
+  show_exchange_result(result);
+  if (result.outcome == ExchangeOutcome::SettingsTaken) {
     progress_bar.set_position(link::CommandLink::kProgressMaximum);
     save_settings();
   }
+  return result;
 }
 
 }  // namespace tablo::app

@@ -519,6 +519,13 @@ MainWindow::ExchangeScope::~ExchangeScope() {
     form_.end_test_mode();
 }
 
+link::CommandResult MainWindow::run_command(std::string command) {
+  const settings::SettingsDialog& dialog = program_.settings_dialog;
+  return program_.command_link.run(
+      std::move(command),
+      {.checksums = dialog.checksums_check.checked(), .one_way = dialog.one_way_check.checked()});
+}
+
 // ---- Layout ----
 
 void MainWindow::place_row(int row) {

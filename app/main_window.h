@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/exchange_result.h"
 #include "controls/controls.h"
 #include "controls/services.h"
 #include "link/controller_fields.h"
@@ -176,20 +177,23 @@ class MainWindow : public controls::Window {
   void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
   void save_controller_settings();
   void load_controller_settings();
-  // Sends the controller command in the link's command_text and reports its outcome.
-  void send_controller_command();
+  // Sends a controller settings frame ("SETS=...") and reports its outcome.
+  ExchangeResult send_controller_command(std::string frame);
 
-  // ---- Discovery and the upload of the ten values (upload.cpp) ----
-  // Discovery for an exchange the operator started; without a tablo the operator is told why.
-  bool find_tablo();
-  void write_prices();
+  // ---- The upload of the ten values (upload.cpp) ----
+  ExchangeResult write_prices();
 
   // ---- The read-back of everything the tablo holds (read_back.cpp) ----
-  void read_tablo();
+  ExchangeResult read_tablo();
 
-  // ---- Exchanges (main_window.cpp) ----
+  // ---- Exchanges (main_window.cpp, exchange_report.cpp) ----
   // True while an upload or a read-back runs: nothing may start another exchange meanwhile.
   bool exchange_running() const { return exchange_depth_ > 0; }
+  // One command to the tablo, framed and awaited as the settings dialog's switches say now.
+  link::CommandResult run_command(std::string command);
+  // The status bar's text, the beep and the notice for how an exchange ended: the one place that
+  // turns a result into what the operator is told.
+  void show_exchange_result(const ExchangeResult& result);
 
   // ---- The data file (data_file.cpp) ----
   void load_data_file();
@@ -228,14 +232,18 @@ class MainWindow : public controls::Window {
   // What the test patterns must give back: the values saved when the dialog opened.
   void remember_test_values();
 
+  // upload.cpp: discovery for an exchange the operator started; without a tablo the operator is
+  // told why. Notes the step, and the port found, in the result.
+  bool find_tablo(ExchangeResult& result);
+
   // read_back.cpp: the reply's checks, and putting what the tablo holds into the windows.
-  // The controller fields of a reply that was taken; nothing when it was refused.
-  std::optional<link::ControllerFields> check_read_reply();
-  void apply_read_back(const std::optional<link::ControllerFields>& controller);
+  // The controller fields of a reply that was taken; nothing when it was refused. Sets the
+  // result's outcome, and its values when the reply was taken.
+  std::optional<link::ControllerFields> check_read_reply(const link::CommandResult& reply,
+                                                         ExchangeResult& result);
+  void apply_read_back(const std::optional<link::ControllerFields>& controller,
+                       ExchangeResult& result);
   void apply_controller_fields(const link::ControllerFields& fields);
-  // upload.cpp: a checked slot that holds a damaged line stops the write, and the operator is
-  // told which row. True when it refused.
-  bool refuse_damaged_slots();
 
   bool slot_change_guard_ = false;
   bool slot_change_saves_ = true;

@@ -26,13 +26,10 @@ Program::Program(controls::Services& services, link::SerialPorts& ports,
       tablo_type({settings_dialog.product_count, main_window.settings_loading,
                   [this] { main_window.fit_to_product_count(); }}),
       auto_controls(*this),
-      command_link(
-          ports, main_window.port_handle, main_window.link_settings,
-          {main_window.progress_bar, main_window.timeout_timer, main_window.auto_load_timer,
-           main_window.clock_timer, settings_dialog.protocol_log, settings_dialog.status_bar,
-           auto_controls.status_bar, settings_dialog.checksums_check, settings_dialog.one_way_check,
-           settings_dialog.auto_load_check},
-          services) {
+      transaction_display(*this),
+      link_waiter(services, main_window.timeout_timer),
+      command_link(ports, main_window.port_handle, main_window.link_settings, link_waiter,
+                   transaction_display) {
   main_window.timeout_timer.on_tick = [this] { command_link.timeout_tick(); };
   // The first layout pass, as the window first gets its size on the screen.
   main_window.fit_to_product_count();

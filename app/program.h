@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/transaction_display.h"
 #include "controls/services.h"
 #include "display/auto_controls.h"
 #include "display/tablo_type.h"
@@ -47,6 +48,9 @@ class Program {
   display::TabloTypeDialog tablo_type;
   display::AutoControlsDialog auto_controls;
 
+  // The command link and the windows' side of it.
+  TransactionDisplay transaction_display;
+  ServicesWaiter link_waiter;
   link::CommandLink command_link;
 };
 

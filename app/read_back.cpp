@@ -7,9 +7,8 @@
 
 namespace tablo::app {
 
-void MainWindow::read_tablo() {
+ExchangeResult MainWindow::read_tablo() {
   settings::SettingsDialog& dialog = program_.settings_dialog;
-  link::CommandLink& link = program_.command_link;
   const ExchangeScope exchange(*this);
 
   reading_back = true;
@@ -26,59 +25,68 @@ void MainWindow::read_tablo() {
     reading_back = false;
   });
 
+  ExchangeResult result{.kind = ExchangeKind::Read};
   if (dialog.one_way_check.checked()) {
     // Nothing comes back over a one-way link.
     auto_load_timer.set_enabled(false);
-    services_.beep();
-  } else if (find_tablo()) {
+    result.outcome = ExchangeOutcome::OneWayLink;
+    show_exchange_result(result);
+  } else if (find_tablo(result)) {
     status_bar.set_panel_text(0, "Reading");
     services_.process_events();
-    link.command_text = "READ=";
-    link.reply_line.clear();
-    link.run_command();
-    apply_read_back(check_read_reply());
+    result.step = ExchangeStep::ReadBack;
+    const link::CommandResult reply = run_command("READ=");
+    apply_read_back(check_read_reply(reply, result), result);
   }
 
   dialog.timer_used_clicked();
   release.run_now();
   save_settings();
+  return result;
 }
 
-std::optional<link::ControllerFields> MainWindow::check_read_reply() {
-  link::CommandLink& link = program_.command_link;
-  link::ReplyOutcome& outcome = link.outcome;
-  // "OK" or an identification is no answer to "READ=" either.
-  if (outcome.acknowledged || outcome.identified) {
-    outcome.clear();
-    outcome.data_error = true;
-    return std::nullopt;
+std::optional<link::ControllerFields> MainWindow::check_read_reply(const link::CommandResult& reply,
+                                                                   ExchangeResult& result) {
+  switch (reply.outcome) {
+    case link::ReplyOutcome::DataReply:
+      break;
+    // "OK" or an identification is no answer to "READ=" either.
+    case link::ReplyOutcome::Acknowledged:
+    case link::ReplyOutcome::Identified:
+    case link::ReplyOutcome::DataError:
+      result.outcome = ExchangeOutcome::DataError;
+      return std::nullopt;
+    case link::ReplyOutcome::TimedOut:
+      result.outcome = ExchangeOutcome::ConnectionError;
+      return std::nullopt;
+    case link::ReplyOutcome::NotSent:
+      result.outcome = ExchangeOutcome::NotSent;
+      return std::nullopt;
   }
-  if (!outcome.data_reply)
-    return std::nullopt;
   if (program_.settings_dialog.checksums_check.checked() && !port_search_active &&
-      !link::reply_checksum_valid(link.reply_line)) {
-    outcome.data_reply = false;
-    outcome.timed_out = true;
+      !link::reply_checksum_valid(reply.reply_line)) {
+    result.outcome = ExchangeOutcome::ConnectionError;
     return std::nullopt;
   }
   // A refused reply leaves no field behind: after an upload nothing reloads the slots' entries,
   // and the next save would write the tablo's half-read values as the operator's.
   link::ValueFieldArray fields = value_fields;
   std::optional<link::ControllerFields> controller;
-  if (link::parse_read_fields(link.reply_line, fields))
+  if (link::parse_read_fields(reply.reply_line, fields))
     controller = link::convert_controller_fields(fields);
   if (!controller) {
-    outcome.data_reply = false;
-    outcome.data_error = true;
+    result.outcome = ExchangeOutcome::DataError;
     return std::nullopt;
   }
   value_fields = fields;
+  result.outcome = ExchangeOutcome::ReadOk;
+  result.values = fields;
   return controller;
 }
 
-void MainWindow::apply_read_back(const std::optional<link::ControllerFields>& controller) {
-  const link::ReplyOutcome& outcome = program_.command_link.outcome;
-  if (outcome.data_reply) {
+void MainWindow::apply_read_back(const std::optional<link::ControllerFields>& controller,
+                                 ExchangeResult& result) {
+  if (result.outcome == ExchangeOutcome::ReadOk) {
     for (int k = 1; k <= link::kSlotCount; ++k)
       read_back_text += value_fields[k];
     if (!verify_after_send) {
@@ -91,30 +99,27 @@ void MainWindow::apply_read_back(const std::optional<link::ControllerFields>& co
         save_data_file();
       apply_controller_fields(*controller);
       save_settings();
+      // As the window shows them.
+      result.values = value_fields;
     } else {
       // The operator's values stay; the upload compares the tablo's with what it sent.
       for (int k = 1; k <= link::kSlotCount; ++k)
         value_fields[k] = price_rows[k - 1].edit.text();
     }
     progress_bar.set_position(link::CommandLink::kProgressMaximum);
-    status_bar.set_panel_text(0, "Reading Ok");
+    show_exchange_result(result);
     write_button.set_enabled(true);
   }
   if (verify_after_send)
     return;
-  if (outcome.data_error) {
+  if (result.outcome == ExchangeOutcome::DataError) {
     load_data_file();
-    status_bar.set_panel_text(0, "Data error");
-    services_.beep();
-    if (!program_.reading_error.visible())
-      services_.show_modal(program_.reading_error);
+    show_exchange_result(result);
   }
-  if (outcome.timed_out) {
+  if (result.outcome == ExchangeOutcome::ConnectionError) {
     load_data_file();
-    status_bar.set_panel_text(1, "");
     load_controller_settings();
-    status_bar.set_panel_text(0, "Connection error, data loaded from file");
-    services_.beep();
+    show_exchange_result(result);
   }
 }
 

@@ -3,43 +3,31 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "base/scope_exit.h"
-#include "base/text.h"
 
 namespace tablo::app {
 
-bool MainWindow::find_tablo() {
-  settings::SettingsDialog& dialog = program_.settings_dialog;
-  dialog.discover_tablo();
-  if (transport_present)
+bool MainWindow::find_tablo(ExchangeResult& result) {
+  program_.settings_dialog.discover_tablo();
+  result.step = ExchangeStep::Discovery;
+  if (transport_present) {
+    result.port = link_settings.port_name;
     return true;
-  status_bar.set_panel_text(0, "No transport device");
-  services_.beep();
-  services_.error_box_with_detail("Please check transport device",
-                                  dialog.transport_failure_detail());
+  }
+  result.outcome = ExchangeOutcome::NoTablo;
+  show_exchange_result(result);
   return false;
 }
 
-bool MainWindow::refuse_damaged_slots() {
-  const int slot = first_damaged_slot();
-  if (slot == 0)
-    return false;
-  const std::string row = std::to_string(slot);
-  // The status bar's panel holds a short text; the box says it whole.
-  status_bar.set_panel_text(0, "Row " + row + ": damaged line, type its price");
-  services_.beep();
-  services_.error_box_with_detail(
-      "Row " + row + " holds a damaged line of " + data_file_name + ": type its price",
-      "Line " + row + " of " + data_file_name + " reads \"" +
-          base::printable(*damaged_lines[slot]) + "\"");
-  return true;
-}
-
-void MainWindow::write_prices() {
+ExchangeResult MainWindow::write_prices() {
   settings::SettingsDialog& dialog = program_.settings_dialog;
-  link::CommandLink& link = program_.command_link;
+  ExchangeResult result{.kind = ExchangeKind::Write};
   // A damaged line shows as zeros, which the tablo would show as a price.
-  if (refuse_damaged_slots())
-    return;
+  if (const int slot = first_damaged_slot(); slot != 0) {
+    result.outcome = ExchangeOutcome::DamagedSlot;
+    result.damaged_slot = slot;
+    show_exchange_result(result);
+    return result;
+  }
   if (!dialog.send_if_changed_check.checked() && !test_mode)
     save_data_file();
   const ExchangeScope exchange(*this);
@@ -57,8 +45,8 @@ void MainWindow::write_prices() {
     timeout_timer.set_enabled(timeout_timer_was_running);
   });
 
-  if (!find_tablo())
-    return;
+  if (!find_tablo(result))
+    return result;
   status_bar.set_panel_text(0, "Sending");
   services_.process_events();
 
@@ -67,54 +55,54 @@ void MainWindow::write_prices() {
   const int digits = digit_count();
   const std::string padding =
       digits < link::kMaxDigits ? std::string(link::kMaxDigits - digits, '0') : "";
-  link.command_text = "SEND=";
+  std::string command = "SEND=";
   expected_text.clear();
   for (int slot = 1; slot <= link::kSlotCount; ++slot) {
     const bool checked = price_rows[slot - 1].check.checked();
     if (checked)
       value_fields[slot] = price_rows[slot - 1].edit.text();
     const std::string text = checked ? value_fields[slot] : std::string(digits, '0');
-    link.command_text += text + padding + ",";
+    command += text + padding + ",";
     expected_text += text + padding;
   }
-  link.run_command();
+  result.step = ExchangeStep::SendValues;
+  const link::CommandResult sent = run_command(std::move(command));
   if (test_mode)
     test_pattern_written_ = true;
 
-  link::ReplyOutcome& outcome = link.outcome;
-  if (outcome.acknowledged) {
+  // An identification or a read-back line where "OK" belongs (a late answer to an earlier
+  // command) is no acknowledgement, and the operator must be told.
+  const auto failure = [](bool unanswered) {
+    return unanswered ? ExchangeOutcome::ConnectionError : ExchangeOutcome::DataError;
+  };
+  if (sent.outcome != link::ReplyOutcome::Acknowledged) {
+    result.outcome = failure(sent.outcome == link::ReplyOutcome::TimedOut);
+  } else {
     verify_after_send = true;
-    dialog.send_controller_settings();
-    if (outcome.acknowledged) {
+    // No frame at all (a time the controller cannot take) leaves the values' acknowledgement.
+    const std::optional<ExchangeResult> settings = dialog.send_controller_settings();
+    if (settings && settings->outcome != ExchangeOutcome::SettingsTaken) {
+      result.step = ExchangeStep::SendSettings;
+      result.outcome = failure(settings->outcome == ExchangeOutcome::ConnectionError);
+    } else {
       progress_bar.set_position(link::CommandLink::kProgressMaximum);
-      read_tablo();
-      if (read_back_text != expected_text)
-        outcome.data_error = true;
-      outcome.acknowledged = true;
+      const ExchangeResult read = read_tablo();
+      result.values = read.values;
+      if (read.outcome != ExchangeOutcome::ReadOk) {
+        result.step = ExchangeStep::ReadBack;
+        result.outcome = failure(read.outcome == ExchangeOutcome::ConnectionError);
+      } else if (read_back_text != expected_text) {
+        result.step = ExchangeStep::Verify;
+        result.outcome = ExchangeOutcome::DataError;
+      } else {
+        result.step = ExchangeStep::Verify;
+        result.outcome = ExchangeOutcome::Verified;
+      }
     }
     verify_after_send = false;
   }
-
-  // An identification or a read-back line where "OK" belongs (a late answer to an earlier
-  // command) is no acknowledgement, and the operator must be told.
-  if (!outcome.timed_out && !outcome.acknowledged && !outcome.data_error)
-    outcome.data_error = true;
-  if (outcome.timed_out) {
-    status_bar.set_panel_text(0, "Connection error");
-    services_.beep();
-    if (!program_.connection_error.visible())
-      services_.show_modal(program_.connection_error);
-  } else {
-    // Not even for a moment: the status echo would keep a success that the tablo denied.
-    if (outcome.acknowledged && !outcome.data_error)
-      status_bar.set_panel_text(0, "Sent OK");
-    if (outcome.data_error) {
-      status_bar.set_panel_text(0, "Data error");
-      services_.beep();
-      if (!program_.sending_error.visible())
-        services_.show_modal(program_.sending_error);
-    }
-  }
+  show_exchange_result(result);
+  return result;
 }
 
 }  // namespace tablo::app

@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
     std::size_t bytes = 0;
     for (int i = 0; i < repetitions; ++i) {
       const Sample sample = run(rig, "READ=");
-      if (!rig.link.outcome.data_reply) {
+      if (rig.last.outcome != tablo::link::ReplyOutcome::DataReply) {
         std::fprintf(stderr, "READ= did not get its reply\n");
         return 1;
       }
-      bytes = rig.link.command_text.size() + rig.link.reply_line.size() + 2;
+      bytes = rig.observer.commands.back().size() + rig.last.reply_line.size() + 2;
       const Milliseconds budget = tablo::bench::wire_time(bytes) + Milliseconds(delay_ms);
       walls.push_back(sample.wall.count());
       ratios.push_back(sample.wall.count() / budget.count());

@@ -1,7 +1,7 @@
 // Bytes from the serial port into lines, and lines into the outcome of one transaction.
 //
 // Input: three bytes of settings, then the bytes the port delivers.
-//   byte 0: bits 0-1 the command (WHO=, READ=, SEND=, SETS=), bit 2 checksums off, bit 3 auto-load,
+//   byte 0: bits 0-1 the command (WHO=, READ=, SEND=, SETS=), bit 2 checksums off, bit 3 unused,
 //           bit 4 the reader sleeps until a byte is due (as on a real port) instead of polling,
 //           bit 5 the line hangs up once its bytes are out
 //   byte 1: bits 0-1 the attempts (0 stands for the smallest), bits 2-5 the time-out in 10 ms
@@ -9,18 +9,19 @@
 //   byte 2: bits 0-6 the time between two bytes in 50 us steps; bit 7 an endless line first (the
 //           first port byte repeated past the longest line)
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
 #include <string>
 
-#include "controls/controls.h"
 #include "controls/testing/virtual_services.h"
 #include "fuzz/fuzz_check.h"
 #include "link/line_protocol.h"
 #include "link/read_back.h"
 #include "link/serial_port.h"
 #include "link/transaction.h"
+#include "tests/support/link_rig.h"
 
 namespace tablo::fuzz {
 namespace {
@@ -111,42 +112,6 @@ class ReplayPorts : public link::SerialPorts {
   std::size_t next_ = 0;
 };
 
-// The controls a transaction drives, wired as the main window wires them.
-struct Rig {
-  Rig(link::SerialPorts& ports, controls::Services& services)
-      : timeout_timer(services, kTimerStep, false),
-        auto_load_timer(services, 1000ms, false),
-        event_timer(services, 1000ms, true),
-        link(ports, handle, settings,
-             {progress, timeout_timer, auto_load_timer, event_timer, protocol_log, settings_status,
-              auto_status, checksums, one_way, auto_load},
-             services) {
-    progress.set_range(0, link::CommandLink::kProgressMaximum);
-    settings_status.set_panels({{}});
-    auto_status.set_panels({{}});
-    timeout_timer.on_tick = [this] { link.timeout_tick(); };
-  }
-
-  link::PortHandle handle = kHandle;
-  link::LinkSettings settings;
-  controls::ProgressBar progress{nullptr};
-  controls::Timer timeout_timer;
-  controls::Timer auto_load_timer;
-  controls::Timer event_timer;
-  controls::Memo protocol_log{nullptr};
-  controls::StatusBar settings_status{nullptr};
-  controls::StatusBar auto_status{nullptr};
-  controls::CheckBox checksums{nullptr};
-  controls::CheckBox one_way{nullptr};
-  controls::CheckBox auto_load{nullptr};
-  link::CommandLink link;
-};
-
-int outcome_count(const link::ReplyOutcome& outcome) {
-  return int{outcome.acknowledged} + int{outcome.data_error} + int{outcome.timed_out} +
-         int{outcome.data_reply} + int{outcome.identified};
-}
-
 // Lines straight from the bytes, with no time between them: none holds a line end or is longer
 // than the assembler allows.
 void check_lines(std::string_view bytes) {
@@ -185,33 +150,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(descriptor == fuzz::ReplayPorts::kDescriptor);
     return ports.next_due();
   };
-  fuzz::Rig rig(ports, services);
-  rig.checksums.set_checked((command & 4) == 0);
-  rig.auto_load.set_checked((command & 8) != 0);
+  testing::LinkRig rig(ports, services);
+  rig.handle = fuzz::kHandle;
+  rig.options.checksums = (command & 4) == 0;
   rig.settings.attempts = timing & 3;
   rig.settings.timeout_ms = ((timing >> 2) & 15) * 10;
 
-  link::CommandLink& link = rig.link;
-  link.command_text = fuzz::kCommands[command & 3];
-  link.run_command();
+  const link::ReplyOutcome outcome = rig.run(fuzz::kCommands[command & 3]);
 
-  const link::ReplyOutcome& outcome = link.outcome;
-  FUZZ_CHECK(fuzz::outcome_count(outcome) == 1);
-  FUZZ_CHECK(!rig.timeout_timer.enabled());
-  FUZZ_CHECK(rig.event_timer.enabled());
-  FUZZ_CHECK(rig.auto_load_timer.enabled() == rig.auto_load.checked());
-  FUZZ_CHECK(link.reply_line.size() <= link::LineAssembler::kMaxLineLength);
-  FUZZ_CHECK(link.line.line().size() <= link::LineAssembler::kMaxLineLength);
-  for (const std::string& line : rig.protocol_log.lines())
+  FUZZ_CHECK(outcome != link::ReplyOutcome::NotSent);
+  FUZZ_CHECK(!rig.waiter.tick.enabled());
+  FUZZ_CHECK(rig.observer.started == 1 && rig.observer.ended == 1);
+  FUZZ_CHECK(rig.observer.attempts >= 1 && rig.observer.attempts <= std::max(1, timing & 3));
+  FUZZ_CHECK(rig.observer.progress >= 0 &&
+             rig.observer.progress <= link::CommandLink::kProgressMaximum);
+  FUZZ_CHECK(rig.last.reply_line.size() <= link::LineAssembler::kMaxLineLength);
+  FUZZ_CHECK(rig.link.line.line().size() <= link::LineAssembler::kMaxLineLength);
+  for (const std::string& line : rig.observer.lines)
     FUZZ_CHECK(line.size() <= link::LineAssembler::kMaxLineLength);
-  const std::string_view reply = link.reply_line;
-  if (outcome.acknowledged)
+  const std::string_view reply = rig.last.reply_line;
+  if (outcome == link::ReplyOutcome::Acknowledged)
     FUZZ_CHECK(reply == "OK");
-  if (outcome.data_error)
+  if (outcome == link::ReplyOutcome::DataError)
     FUZZ_CHECK(reply == "ERROR");
-  if (outcome.identified)
+  if (outcome == link::ReplyOutcome::Identified)
     FUZZ_CHECK(reply.starts_with("Roror Eviro"));
-  if (outcome.data_reply) {
+  if (outcome == link::ReplyOutcome::DataReply) {
     FUZZ_CHECK(reply.starts_with("READ"));
     // As the read-back takes a data reply.
     link::reply_checksum_valid(reply);

@@ -17,17 +17,14 @@ void frame_command(std::string& command_text, bool with_checksum);
 // Rounds numerator / denominator (both positive) to the nearest integer, a half to the even one.
 long long round_half_even(long long numerator, long long denominator);
 
-// The outcome of one attempt: exactly one flag is set when it ends.
-struct ReplyOutcome {
-  bool acknowledged = false;  // "OK"
-  bool data_error = false;    // "ERROR"
-  bool timed_out = false;
-  bool data_reply = false;  // a line beginning "READ"
-  bool identified = false;  // a line beginning "Roror Eviro"
-
-  void clear() { *this = ReplyOutcome{}; }
-  bool any() const { return acknowledged || data_error || timed_out || data_reply || identified; }
-  bool operator==(const ReplyOutcome&) const = default;
+// How a transaction ended: the reply of its last attempt.
+enum class ReplyOutcome {
+  Acknowledged,  // "OK"
+  DataError,     // "ERROR"
+  TimedOut,      // no classified line in time, or the line is gone
+  DataReply,     // a line beginning "READ"
+  Identified,    // a line beginning "Roror Eviro"
+  NotSent,       // another transaction held the line: nothing went out
 };
 
 // Assembles received bytes into lines. Only the pair CR LF ends a line; a lone CR or LF is

@@ -21,14 +21,21 @@
 
 namespace tablo::app {
 
-int exit_code_for_status(std::string_view status, std::string_view success) {
-  if (status == success)
+int exit_code_for(const ExchangeResult& result) {
+  // Only the success of what was asked is success: a read that went well is no upload.
+  if ((result.kind == ExchangeKind::Read && result.outcome == ExchangeOutcome::ReadOk) ||
+      (result.kind == ExchangeKind::Write && result.outcome == ExchangeOutcome::Verified))
     return kExitOk;
-  if (status == "No transport device")
-    return kExitNoTablo;
-  if (status.starts_with("Connection error"))
-    return kExitConnection;
-  return kExitDataError;
+  switch (result.outcome) {
+    case ExchangeOutcome::NoTablo:
+      return kExitNoTablo;
+    case ExchangeOutcome::ConnectionError:
+      return kExitConnection;
+    case ExchangeOutcome::DamagedSlot:
+      return kExitUsage;
+    default:
+      return kExitDataError;
+  }
 }
 
 namespace {
@@ -236,20 +243,23 @@ class HeadlessRun {
     // must not replace the operator's file, so it is put back as it was.
     const std::optional<std::string> data_file_before = base::read_whole_file(main_.data_file());
     exchanged_ = true;
-    services_.run_guarded([this] { main_.read_tablo(); });
-    collect_read_back(false);
+    std::optional<ExchangeResult> read;
+    services_.run_guarded([this, &read] { read = main_.read_tablo(); });
+    if (read)
+      collect_read_back(*read);
     if (data_file_before && base::read_whole_file(main_.data_file()) != data_file_before) {
       services_.run_guarded([this, &data_file_before] {
         base::replace_file_atomically(main_.data_file(), *data_file_before);
       });
     }
     const std::string read_status = main_.status_bar.panel_text(0);
-    const int read = exit_code_for_status(read_status, "Reading Ok");
-    if (read != kExitOk) {
-      fail(read, command_.mode == CommandLine::Mode::Send
-                     ? "the tablo on " + port_shown() + " could not be read first (" + read_status +
-                           "); nothing was sent"
-                     : "the tablo on " + port_shown() + " could not be read (" + read_status + ")");
+    const int read_code = read ? exit_code_for(*read) : kExitDataError;
+    if (read_code != kExitOk) {
+      fail(read_code,
+           command_.mode == CommandLine::Mode::Send
+               ? "the tablo on " + port_shown() + " could not be read first (" + read_status +
+                     "); nothing was sent"
+               : "the tablo on " + port_shown() + " could not be read (" + read_status + ")");
       return;
     }
     if (command_.mode == CommandLine::Mode::Read)
@@ -277,20 +287,20 @@ class HeadlessRun {
       // The data file gets what the edits now hold, unchecked slots included.
       main_.value_fields[slot] = main_.price_rows[slot - 1].edit.text();
     }
-    services_.run_guarded([this] { main_.write_prices(); });
+    std::optional<ExchangeResult> written;
+    services_.run_guarded([this, &written] { written = main_.write_prices(); });
     for (int slot = 1; slot <= link::kSlotCount; ++slot) {
       if (main_.price_rows[slot - 1].check.checked())
         result_.sent.emplace_back(main_.price_rows[slot - 1].edit.text());
       else
         result_.sent.emplace_back(std::nullopt);
     }
-    collect_read_back(true);
+    if (written)
+      collect_read_back(*written);
     const std::string status = main_.status_bar.panel_text(0);
-    int code = exit_code_for_status(status, "Sent OK");
-    if (code == kExitOk && main_.read_back_text != main_.expected_text)
-      code = kExitDataError;
-    if (code == kExitDataError && status != "Data error" && !services_.errors.empty()) {
-      // The upload stopped before anything went out, on a file it could not write.
+    const int code = written ? exit_code_for(*written) : kExitUsage;
+    if (code == kExitUsage && !services_.errors.empty()) {
+      // The upload stopped before anything went out, on a file it could not write or use.
       fail(kExitUsage, services_.errors.back());
       return;
     }
@@ -375,24 +385,20 @@ class HeadlessRun {
     }
     if (command_.probe) {
       main_.link_settings.port_name = port.name;
-      link::CommandLink& link = program_.command_link;
-      link.command_text = "WHO=";
-      services_.run_guarded([&link] { link.run_command(); });
-      port.tablo = link.outcome.identified;
-      if (link.outcome.identified)
-        port.identity = base::printable(link.reply_line);
+      link::CommandResult reply;
+      services_.run_guarded([this, &reply] { reply = main_.run_command("WHO="); });
+      port.tablo = reply.outcome == link::ReplyOutcome::Identified;
+      if (*port.tablo)
+        port.identity = base::printable(reply.reply_line);
     }
     link::close_port(program_.ports, handle);
   }
 
-  void collect_read_back(bool after_upload) {
-    if (!program_.command_link.outcome.data_reply)
+  // What the tablo holds, when the exchange read it back.
+  void collect_read_back(const ExchangeResult& exchange) {
+    if (!exchange.values)
       return;
-    link::ValueFieldArray fields = main_.value_fields;
-    // After the upload's read-back the slots keep the operator's values; the tablo's are in
-    // the reply.
-    if (after_upload && !link::parse_read_fields(program_.command_link.reply_line, fields))
-      return;
+    const link::ValueFieldArray& fields = *exchange.values;
     result_.values.clear();
     for (int slot = 1; slot <= link::kSlotCount; ++slot)
       result_.values.push_back(link::format_value(fields[slot], main_.digit_count()));

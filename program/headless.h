@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
+#include "app/exchange_result.h"
 #include "program/command_line.h"
 
 namespace tablo::app {
@@ -16,9 +16,8 @@ enum ExitCode : int {
   kExitDataError = 5,   // "ERROR", a malformed reply, or values that did not stay
 };
 
-// The exit code for the status text the main window's status bar shows after the operation;
-// `success` is the one text that means it worked ("Sent OK" or "Reading Ok").
-int exit_code_for_status(std::string_view status, std::string_view success);
+// The exit code for how a read or an upload ended.
+int exit_code_for(const ExchangeResult& result);
 
 // Runs --send, --read or --list-ports on the same windows' models as the window, without a
 // display. Writes the result to standard output and the reason of a failure, in one line, to

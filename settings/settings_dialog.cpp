@@ -258,7 +258,6 @@ void SettingsDialog::parity_changed() {
 
 void SettingsDialog::discover_tablo() {
   app::MainWindow& main = program_.main_window;
-  link::CommandLink& link = program_.command_link;
   if (main.verify_after_send) {
     main.transport_present = true;
     return;
@@ -272,12 +271,8 @@ void SettingsDialog::discover_tablo() {
   main.status_bar.set_panel_text(0, "Searching tablos port");
   services_.process_events();
 
-  const std::string command = link.command_text;
-  // Whatever happens on the way, the caller's command and the search flag come back.
-  const base::ScopeExit restore([&] {
-    link.command_text = command;
-    main.port_search_active = false;
-  });
+  // Whatever happens on the way, the search flag comes back.
+  const base::ScopeExit restore([&main] { main.port_search_active = false; });
   port_box.set_color(controls::kColorWindow);
   main.transport_present = false;
   main.port_search_active = true;
@@ -305,9 +300,7 @@ void SettingsDialog::discover_tablo() {
     services_.process_events();
     port_box.add_item(name);
     port_box.set_text(name);
-    link.command_text = "WHO=";
-    link.run_command();
-    if (link.outcome.identified) {
+    if (main.run_command("WHO=").outcome == link::ReplyOutcome::Identified) {
       main.transport_present = true;
       candidate = name;
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,8 @@
 
 namespace tablo::app {
 class Program;
-}
+struct ExchangeResult;
+}  // namespace tablo::app
 
 namespace tablo::link {
 struct LinkSettings;
@@ -110,7 +112,8 @@ class SettingsDialog : public controls::Window {
   void controlled_by_clicked();
   void timer_used_clicked();
   // Sends the controller settings frame "SETS=" and keeps the settings in the configuration.
-  void send_controller_settings();
+  // Nothing when no frame went out.
+  std::optional<app::ExchangeResult> send_controller_settings();
 
   // ---- Its part of the controller's settings (settings_frame.cpp): flashing and the options ----
   void fill_controller_settings(link::ControllerSettings& settings) const;

@@ -34,10 +34,10 @@ auto controller_choices(Dialog& dialog) {
 
 }  // namespace
 
-void SettingsDialog::send_controller_settings() {
+std::optional<app::ExchangeResult> SettingsDialog::send_controller_settings() {
   app::MainWindow& main = program_.main_window;
   if (main.settings_loading || main.reading_back || main.settings_sending)
-    return;
+    return std::nullopt;
   main.settings_sending = true;
   const base::ScopeExit sent([&main] { main.settings_sending = false; });
 
@@ -50,14 +50,14 @@ void SettingsDialog::send_controller_settings() {
                              shown[*frame.bad_time].time +
                              "' is not a valid time (hh:mm:ss); the controller settings were "
                              "not sent");
-    return;
+    return std::nullopt;
   }
   // The windows show what goes out.
   main.show_controller_settings(link::sending_choices(shown));
 
-  program_.command_link.command_text = frame.text;
-  main.send_controller_command();
+  app::ExchangeResult result = main.send_controller_command(frame.text);
   main.save_controller_settings();
+  return result;
 }
 
 void SettingsDialog::fill_controller_settings(link::ControllerSettings& settings) const {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "base/ini_file.h"
@@ -189,6 +190,41 @@ TEST_F(MainWindowTest, AStreamWithoutLineEndsCannotHoldTheReader) {
   tablo.receive("WHO=;299;\r\n", rig.services.clock().now());
   rig.services.run_for(3000ms);  // returns: every tick takes a bounded share of the stream
   EXPECT_TRUE(dialog().protocol_log.lines().empty());
+}
+
+TEST_F(MainWindowTest, ACommandShowsInTheWindowsAndHoldsTheReaderAndAutoLoadWhileItRuns) {
+  rig.start_up();
+  dialog().checksums_check.set_checked(true);
+  dialog().protocol_log.clear();
+  main().clock_timer.set_enabled(false);
+  main().auto_load_timer.set_enabled(true);
+  bool reader_ran_during = false;
+  int progress_seen = 0;
+  rig.services.on_process_events = [&] {
+    reader_ran_during =
+        reader_ran_during || main().clock_timer.enabled() || main().auto_load_timer.enabled();
+    progress_seen = std::max(progress_seen, main().progress_bar.position());
+  };
+  tablo.behaviour().delay = 100ms;  // the bar grows while the reply is awaited
+
+  EXPECT_EQ(main().run_command("WHO=").outcome, link::ReplyOutcome::Identified);
+  EXPECT_FALSE(reader_ran_during);
+  EXPECT_GT(progress_seen, 0);
+  EXPECT_EQ(main().progress_bar.position(), 1000);
+  EXPECT_EQ(dialog().status_bar.panel_text(0), "WHO=;299;\r\n");
+  EXPECT_EQ(automatic().status_bar.panel_text(0), "WHO=;299;\r\n");
+  EXPECT_EQ(dialog().protocol_log.lines(), (std::vector<std::string>{"Roror Eviro virtual tablo"}));
+  EXPECT_TRUE(main().clock_timer.enabled());       // started again whatever it was before
+  EXPECT_FALSE(main().auto_load_timer.enabled());  // only while auto-load is on
+
+  // The dialog's switches as they are at each command.
+  dialog().auto_load_check.set_checked(true);
+  dialog().checksums_check.set_checked(false);
+  dialog().one_way_check.set_checked(true);
+  EXPECT_EQ(main().run_command("SEND=").outcome, link::ReplyOutcome::Acknowledged);
+  EXPECT_EQ(dialog().status_bar.panel_text(0), "SEND=;\r\n");
+  EXPECT_EQ(tablo.received_lines().back(), "SEND=;");
+  EXPECT_TRUE(main().auto_load_timer.enabled());
 }
 
 TEST_F(MainWindowTest, AutomaticSelectionsShowTheAutoControlsAndFixedOnesHideThem) {

@@ -88,7 +88,6 @@ TEST_F(DiscoveryOverPtyTest, FindsTheTabloBehindSilentPortsAndKeepsItsPortOpen) 
   start_tablo("COM4", {"--silent"});
   start_tablo("COM5");
   start_tablo("COM6");  // a second tablo: the search must stop at the first
-  program.command_link.command_text = "READ=";
   dialog().port_box.set_color(controls::kColorRed);
   bool flagged_while_searching = false;
   services.on_process_events = [&] { flagged_while_searching |= main_window().port_search_active; };
@@ -101,7 +100,6 @@ TEST_F(DiscoveryOverPtyTest, FindsTheTabloBehindSilentPortsAndKeepsItsPortOpen) 
   EXPECT_TRUE(main_window().transport_present);
   EXPECT_EQ(main_window().status_bar.panel_text(1), "COM5");
   EXPECT_EQ(dialog().port_box.color(), controls::kColorWindow);
-  EXPECT_EQ(program.command_link.command_text, "READ=");
   EXPECT_TRUE(flagged_while_searching);
   EXPECT_FALSE(main_window().port_search_active);
 
@@ -110,9 +108,7 @@ TEST_F(DiscoveryOverPtyTest, FindsTheTabloBehindSilentPortsAndKeepsItsPortOpen) 
   EXPECT_FALSE(opens_now("COM5"));
   EXPECT_TRUE(opens_now("COM3"));
   EXPECT_TRUE(opens_now("COM4"));
-  program.command_link.command_text = "WHO=";
-  program.command_link.run_command();
-  EXPECT_TRUE(program.command_link.outcome.identified);
+  EXPECT_EQ(main_window().run_command("WHO=").outcome, link::ReplyOutcome::Identified);
 }
 
 TEST_F(DiscoveryOverPtyTest, TheOperatorIsToldWhyNoTabloWasFound) {
@@ -247,33 +243,33 @@ TEST_F(DiscoveryOnFakePortsTest, AVerifiedUploadReportsTheTabloWithoutSearching)
   EXPECT_FALSE(main_window().port_search_active);
 }
 
-TEST_F(DiscoveryOnFakePortsTest, ACommandBuiltBeforeTheSearchIsIntactAfterIt) {
-  const std::string command = "SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,";
+TEST_F(DiscoveryOnFakePortsTest, AFrameBuiltBeforeTheSearchGoesOutIntactAfterIt) {
+  const std::string frame = "SETS=2,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,";
   rig.ports.attach("COM3", silent);
   rig.ports.attach("COM4", tablo);
-  rig->command_link.command_text = command;
 
-  dialog().discover_tablo();
+  const app::ExchangeResult sent = main_window().send_controller_command(frame);
 
   EXPECT_TRUE(main_window().transport_present);
-  EXPECT_EQ(rig->command_link.command_text, command);
+  EXPECT_EQ(sent.outcome, app::ExchangeOutcome::SettingsTaken);
+  EXPECT_EQ(sent.port, "COM4");
+  ASSERT_FALSE(tablo.received_lines().empty());
+  EXPECT_TRUE(tablo.received_lines().back().starts_with(frame)) << tablo.received_lines().back();
   EXPECT_FALSE(main_window().port_search_active);
 }
 
-TEST_F(DiscoveryOnFakePortsTest, AFailureMidSearchStillRestoresTheCommandAndTheSearchFlag) {
+TEST_F(DiscoveryOnFakePortsTest, AFailureMidSearchStillRestoresTheSearchFlag) {
   rig.ports.attach("COM3", silent);
   rig.ports.attach("COM4", tablo);
-  rig->command_link.command_text = "READ=";
   // While COM3 keeps quiet the baud turns into one the next open cannot take.
   rig.services.on_process_events = [this] {
-    if (rig->command_link.command_text.starts_with("WHO="))
+    if (rig->command_link.running() && main_window().link_settings.port_name == "COM3")
       main_window().link_settings.baud = "abc";
   };
 
   rig.services.run_guarded([this] { dialog().discover_tablo(); });
 
   ASSERT_EQ(rig.services.standard_errors.size(), 1u);
-  EXPECT_EQ(rig->command_link.command_text, "READ=");
   EXPECT_FALSE(main_window().port_search_active);
   EXPECT_FALSE(main_window().transport_present);
 }

@@ -270,8 +270,9 @@ const Scenario kScenarios[] = {
        t.main().brightness.set_item_index(2);                    // brightness 50 %
        t.main().back_light.set_item_index(1);                    // back-light on
        t.program->settings_dialog.flash_mode.set_item_index(1);  // flashing
-       t.program->settings_dialog.send_controller_settings();
-       EXPECT_TRUE(t.program->command_link.outcome.acknowledged);
+       const auto sent = t.program->settings_dialog.send_controller_settings();
+       ASSERT_TRUE(sent);
+       EXPECT_EQ(sent->outcome, app::ExchangeOutcome::SettingsTaken);
      }},
     {"window_test_pattern",
      [](GoldenWire& t) {

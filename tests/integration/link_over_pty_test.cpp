@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "controls/testing/virtual_services.h"
 #include "link/line_protocol.h"
 #include "link/posix/posix_serial_ports.h"
 #include "tests/support/file_helpers.h"
@@ -72,12 +73,12 @@ TEST_F(LinkOverPtyTest, ThePortAppliesTheLineSettingsOfTheTablo) {
 
 TEST_F(LinkOverPtyTest, AFullExchangeWithTheTablo) {
   start_tablo();
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::identified));
+  EXPECT_EQ(rig.run("WHO="), ReplyOutcome::Identified);
   EXPECT_EQ(rig.run("SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,"),
-            rig.only(&ReplyOutcome::acknowledged));
-  EXPECT_EQ(rig.run("READ="), rig.only(&ReplyOutcome::data_reply));
+            ReplyOutcome::Acknowledged);
+  EXPECT_EQ(rig.run("READ="), ReplyOutcome::DataReply);
 
-  const std::string& reply = rig.link.reply_line;
+  const std::string& reply = rig.last.reply_line;
   EXPECT_TRUE(
       reply.starts_with("READ=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,"))
       << reply;
@@ -92,7 +93,7 @@ TEST_F(LinkOverPtyTest, AFullExchangeWithTheTablo) {
   EXPECT_EQ(wire[0], "< WHO=;299;");
   EXPECT_EQ(wire[1], "> Roror Eviro virtual tablo");
   EXPECT_EQ(wire[4], "< READ=;345;");
-  EXPECT_EQ(rig.protocol_log.lines(),
+  EXPECT_EQ(rig.observer.lines,
             (std::vector<std::string>{"Roror Eviro virtual tablo", "OK", reply}));
 }
 
@@ -100,15 +101,15 @@ TEST_F(LinkOverPtyTest, RetriesReachTheWireOncePerAttempt) {
   start_tablo({"--silent"});
   rig.settings.attempts = 3;
   rig.settings.timeout_ms = 500;
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(rig.run("WHO="), ReplyOutcome::TimedOut);
   EXPECT_EQ(wire_lines(), (std::vector<std::string>(3, "< WHO=;299;")));
   EXPECT_EQ(rig.ticks, 3 * 51);
 }
 
 TEST_F(LinkOverPtyTest, AnEchoingTabloOverARealLine) {
   start_tablo({"--echo"});
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::identified));
-  EXPECT_EQ(rig.protocol_log.lines(),
+  EXPECT_EQ(rig.run("WHO="), ReplyOutcome::Identified);
+  EXPECT_EQ(rig.observer.lines,
             (std::vector<std::string>{"WHO=;299;", "Roror Eviro virtual tablo"}));
 }
 
@@ -119,7 +120,7 @@ TEST_F(LinkOverPtyTest, AnAdapterUnpluggedDuringATransactionEndsItAtOnceAndCanno
     if (sim->pid() != 0 && services.clock().now() >= 100ms)
       sim->kill();
   };
-  EXPECT_EQ(rig.run("WHO="), rig.only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(rig.run("WHO="), ReplyOutcome::TimedOut);
   // Unanswered at once, for every attempt: none waits out its 1000 ms.
   EXPECT_LT(rig.ticks, 101);
 

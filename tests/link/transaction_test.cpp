@@ -23,7 +23,6 @@ class TransactionTest : public ::testing::Test {
   }
 
   ReplyOutcome run(std::string command) { return rig.run(std::move(command)); }
-  static ReplyOutcome only(bool ReplyOutcome::*flag) { return testing::LinkRig::only(flag); }
 
   // Lines the tablo sends during the first pump of every attempt, after the command went out.
   void answer_with(std::vector<std::string> lines) {
@@ -49,29 +48,22 @@ class TransactionTest : public ::testing::Test {
   PortHandle& handle = rig.handle;
   LinkSettings& settings = rig.settings;
   CommandLink& link = rig.link;
-  controls::ProgressBar& progress = rig.progress;
-  controls::Timer& timeout_timer = rig.timeout_timer;
-  controls::Timer& auto_load_timer = rig.auto_load_timer;
-  controls::Timer& event_timer = rig.event_timer;
-  controls::Memo& protocol_log = rig.protocol_log;
-  controls::StatusBar& settings_status = rig.settings_status;
-  controls::StatusBar& auto_status = rig.auto_status;
-  controls::CheckBox& one_way = rig.one_way;
-  controls::CheckBox& auto_load = rig.auto_load;
+  const CommandResult& last = rig.last;
+  testing::RecordingObserver& observer = rig.observer;
+  std::vector<std::string>& received = rig.observer.lines;
+  controls::Timer& tick = rig.waiter.tick;
   int& ticks = rig.ticks;
   std::vector<int>& progress_after_tick = rig.progress_after_tick;
 };
 
 TEST_F(TransactionTest, IdentifiesTheTabloAndFillsTheProgressBar) {
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::identified));
-  EXPECT_EQ(link.reply_line, "Roror Eviro virtual tablo");
-  EXPECT_EQ(link.command_text, "WHO=;299;\r\n");  // framed in place, and stays so
-  EXPECT_EQ(progress.position(), 1000);
+  EXPECT_EQ(run("WHO="), ReplyOutcome::Identified);
+  EXPECT_EQ(last.reply_line, "Roror Eviro virtual tablo");
+  EXPECT_EQ(observer.progress, 1000);
   EXPECT_EQ(writes_of("WHO=;299;"), 1);
-  EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"Roror Eviro virtual tablo"}));
-  EXPECT_EQ(settings_status.panel_text(0), "WHO=;299;\r\n");
-  EXPECT_EQ(auto_status.panel_text(0), "WHO=;299;\r\n");
-  EXPECT_FALSE(timeout_timer.enabled());
+  EXPECT_EQ(received, (std::vector<std::string>{"Roror Eviro virtual tablo"}));
+  EXPECT_EQ(observer.commands, (std::vector<std::string>{"WHO=;299;\r\n"}));  // framed
+  EXPECT_FALSE(tick.enabled());
 }
 
 TEST_F(TransactionTest, WritesEveryByteAloneAfterPurgingTransmitThenReceive) {
@@ -87,7 +79,7 @@ TEST_F(TransactionTest, WritesEveryByteAloneAfterPurgingTransmitThenReceive) {
 TEST_F(TransactionTest, ASilentTabloIsWrittenOncePerAttemptAndEachAttemptWaitsItsFullTimeOut) {
   tablo.behaviour().silent = true;
   settings.attempts = 3;
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
   EXPECT_EQ(writes_of("WHO=;299;"), 3);
   EXPECT_EQ(ticks, 3 * 101);
 }
@@ -95,60 +87,60 @@ TEST_F(TransactionTest, ASilentTabloIsWrittenOncePerAttemptAndEachAttemptWaitsIt
 TEST_F(TransactionTest, AnAcknowledgementEndsTheTransactionAtTheFirstAttempt) {
   settings.attempts = 3;
   EXPECT_EQ(run("SEND=1.2300,4.5600,7.8900,0.1200,3.4500,6.7800,00000,00000,00000,00000,"),
-            only(&ReplyOutcome::acknowledged));
+            ReplyOutcome::Acknowledged);
   EXPECT_EQ(tablo.received_lines().size(), 1u);
 }
 
 TEST_F(TransactionTest, AnErrorIsRetriedLikeATimeOut) {
   tablo.behaviour().fixed_answer = "ERROR";
   settings.attempts = 2;
-  EXPECT_EQ(run("READ="), only(&ReplyOutcome::data_error));
+  EXPECT_EQ(run("READ="), ReplyOutcome::DataError);
   EXPECT_EQ(writes_of("READ=;345;"), 2);
 }
 
 TEST_F(TransactionTest, TheEchoOfTheCommandIsLoggedButIsNotTheReply) {
   tablo.behaviour().echo = true;
   EXPECT_EQ(run("SETS=2,1,0,480,1200,0,251,4,1,480,1200,0,10,1,1,10,0,1,1,"),
-            only(&ReplyOutcome::acknowledged));
-  EXPECT_EQ(link.reply_line, "OK");
-  ASSERT_EQ(protocol_log.lines().size(), 2u);
-  EXPECT_EQ(protocol_log.lines()[0], link.command_text.substr(0, link.command_text.size() - 2));
-  EXPECT_EQ(protocol_log.lines()[1], "OK");
+            ReplyOutcome::Acknowledged);
+  EXPECT_EQ(last.reply_line, "OK");
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0] + "\r\n", observer.commands.back());
+  EXPECT_EQ(received[1], "OK");
 }
 
 TEST_F(TransactionTest, AReadReplyEndsTheAttempt) {
-  EXPECT_EQ(run("READ="), only(&ReplyOutcome::data_reply));
-  EXPECT_EQ(link.reply_line.substr(0, 5), "READ=");
+  EXPECT_EQ(run("READ="), ReplyOutcome::DataReply);
+  EXPECT_EQ(last.reply_line.substr(0, 5), "READ=");
 }
 
 struct ClassificationCase {
   const char* name;
   std::vector<std::string> lines;
-  bool ReplyOutcome::*expected;
+  ReplyOutcome expected;
 };
 
 TEST_F(TransactionTest, RepliesAreClassifiedExactlyAndInOrder) {
   const ClassificationCase cases[] = {
-      {"trailing blank", {"OK "}, &ReplyOutcome::timed_out},
-      {"lower case", {"ok"}, &ReplyOutcome::timed_out},
-      {"error", {"ERROR"}, &ReplyOutcome::data_error},
-      {"error lower case", {"Error"}, &ReplyOutcome::timed_out},
-      {"read prefix", {"READX"}, &ReplyOutcome::data_reply},
-      {"too short for read", {"REA"}, &ReplyOutcome::timed_out},
-      {"identity with more text", {"Roror Eviro LED 2.1"}, &ReplyOutcome::identified},
-      {"identity cut short", {"Roror Evir"}, &ReplyOutcome::timed_out},
-      {"modem clock then ok", {"+CCLK: \"26/12/12,13:22:45+04\"", "OK"}, &ReplyOutcome::timed_out},
-      {"modem list echo then ok", {"AT+CMGL=\"ALL\"", "OK"}, &ReplyOutcome::timed_out},
-      {"modem line then identity", {"+CCLK: 1", "Roror Eviro"}, &ReplyOutcome::timed_out},
-      {"modem line then read", {"+CCLK: 1", "READ=1,"}, &ReplyOutcome::data_reply},
-      {"modem line then error", {"+CCLK: 1", "ERROR"}, &ReplyOutcome::data_error},
-      {"unknown line then ok", {"EVENT 7", "OK"}, &ReplyOutcome::acknowledged},
+      {"trailing blank", {"OK "}, ReplyOutcome::TimedOut},
+      {"lower case", {"ok"}, ReplyOutcome::TimedOut},
+      {"error", {"ERROR"}, ReplyOutcome::DataError},
+      {"error lower case", {"Error"}, ReplyOutcome::TimedOut},
+      {"read prefix", {"READX"}, ReplyOutcome::DataReply},
+      {"too short for read", {"REA"}, ReplyOutcome::TimedOut},
+      {"identity with more text", {"Roror Eviro LED 2.1"}, ReplyOutcome::Identified},
+      {"identity cut short", {"Roror Evir"}, ReplyOutcome::TimedOut},
+      {"modem clock then ok", {"+CCLK: \"26/12/12,13:22:45+04\"", "OK"}, ReplyOutcome::TimedOut},
+      {"modem list echo then ok", {"AT+CMGL=\"ALL\"", "OK"}, ReplyOutcome::TimedOut},
+      {"modem line then identity", {"+CCLK: 1", "Roror Eviro"}, ReplyOutcome::TimedOut},
+      {"modem line then read", {"+CCLK: 1", "READ=1,"}, ReplyOutcome::DataReply},
+      {"modem line then error", {"+CCLK: 1", "ERROR"}, ReplyOutcome::DataError},
+      {"unknown line then ok", {"EVENT 7", "OK"}, ReplyOutcome::Acknowledged},
   };
   for (const auto& c : cases) {
-    protocol_log.clear();
+    received.clear();
     answer_with(c.lines);
-    EXPECT_EQ(run("WHO="), only(c.expected)) << c.name;
-    EXPECT_EQ(protocol_log.lines(), c.lines) << c.name;  // every line is logged, classified or not
+    EXPECT_EQ(run("WHO="), c.expected) << c.name;
+    EXPECT_EQ(received, c.lines) << c.name;  // every line is logged, classified or not
   }
 }
 
@@ -159,21 +151,21 @@ TEST_F(TransactionTest, ALoneCrOrLfInsideALineNeitherEndsItNorEntersIt) {
       tablo.send_line("AB\rC\nOK", services.clock().now());
     sent = true;
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
-  EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"ABCOK"}));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
+  EXPECT_EQ(received, (std::vector<std::string>{"ABCOK"}));
 }
 
 TEST_F(TransactionTest, EmptyLinesAreLoggedToo) {
   answer_with({"", "OK"});
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::acknowledged));
-  EXPECT_EQ(protocol_log.lines(), (std::vector<std::string>{"", "OK"}));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::Acknowledged);
+  EXPECT_EQ(received, (std::vector<std::string>{"", "OK"}));
 }
 
 TEST_F(TransactionTest, OneWayLinkAcknowledgesAtOnceWithoutReading) {
-  one_way.set_checked(true);
-  EXPECT_EQ(run("SEND="), only(&ReplyOutcome::acknowledged));
+  rig.options.one_way = true;
+  EXPECT_EQ(run("SEND="), ReplyOutcome::Acknowledged);
   EXPECT_EQ(writes_of("SEND=;359;"), 1);
-  EXPECT_TRUE(protocol_log.lines().empty());
+  EXPECT_TRUE(received.empty());
   EXPECT_EQ(ticks, 0);
 }
 
@@ -190,13 +182,13 @@ TEST_F(TransactionTest, ProgressStepsAndTheTimeOutTickFollowTheAttemptTimeOut) {
     settings.timeout_ms = c.timeout_ms;
     ticks = 0;
     progress_after_tick.clear();
-    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+    EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
     EXPECT_EQ(ticks, c.timeout_ms / 10 + 1) << c.timeout_ms;
     ASSERT_GE(progress_after_tick.size(), 2u);
     EXPECT_EQ(progress_after_tick[1] - progress_after_tick[0], c.step) << c.timeout_ms;
     // The bar stops growing once it reaches 850, passing it by less than one step.
-    EXPECT_GE(progress.position(), 850);
-    EXPECT_LT(progress.position(), 850 + c.step);
+    EXPECT_GE(observer.progress, 850);
+    EXPECT_LT(observer.progress, 850 + c.step);
   }
 }
 
@@ -208,52 +200,54 @@ TEST_F(TransactionTest, ImpossibleAttemptsAndTimeOutsFromAHandEditedFileStillEnd
     settings.timeout_ms = timeout_ms;
     ticks = 0;
     const long before = writes_of("WHO=;299;");
-    EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+    EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
     EXPECT_EQ(writes_of("WHO=;299;") - before, 1);
     EXPECT_EQ(ticks, 51);  // the smallest time-out of the settings dialog, 500 ms
   }
 }
 
-TEST_F(TransactionTest, TheEventReaderAndAutoLoadAreStoppedForTheWholeTransaction) {
-  bool reader_ran_during = false;
-  event_timer.set_enabled(false);
-  auto_load_timer.set_enabled(true);
-  services.on_process_events = [&] {
-    reader_ran_during = reader_ran_during || event_timer.enabled() || auto_load_timer.enabled();
-  };
+TEST_F(TransactionTest, EveryPumpAndEveryByteFallBetweenTheStartAndTheEndReports) {
+  bool pumped_outside = false;
+  services.on_process_events = [&] { pumped_outside = pumped_outside || !observer.in_transaction; };
   tablo.behaviour().silent = true;
+  settings.attempts = 2;
   run("WHO=");
-  EXPECT_FALSE(reader_ran_during);
-  EXPECT_TRUE(event_timer.enabled());       // started again whatever it was before
-  EXPECT_FALSE(auto_load_timer.enabled());  // only while auto-load is on
+  EXPECT_FALSE(pumped_outside);
+  EXPECT_EQ(observer.started, 1);
+  EXPECT_EQ(observer.ended, 1);
+  EXPECT_EQ(observer.attempts, 2);
 
-  auto_load.set_checked(true);
+  // Those that end at once report both as well.
+  rig.options.one_way = true;
+  run("SEND=");
+  link.abandon();
   run("WHO=");
-  EXPECT_TRUE(auto_load_timer.enabled());
+  EXPECT_EQ(observer.started, 3);
+  EXPECT_EQ(observer.ended, 3);
 }
 
 TEST_F(TransactionTest, ADeviceThatNeverEndsItsLineCannotGrowMemoryAndTimesOut) {
   tablo.behaviour().endless_line = true;
   tablo.behaviour().baud = 115200;  // bytes take time on a real line, so the time-out can come
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
   EXPECT_EQ(link.line.line().size(), LineAssembler::kMaxLineLength);
-  EXPECT_TRUE(protocol_log.lines().empty());
+  EXPECT_TRUE(received.empty());
 }
 
 TEST_F(TransactionTest, GarbageNeverFormsALine) {
   tablo.behaviour().garbage = true;
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
-  EXPECT_TRUE(protocol_log.lines().empty());
+  EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
+  EXPECT_TRUE(received.empty());
 }
 
 TEST_F(TransactionTest, APortThatFailedToOpenEndsEveryAttemptUnansweredAtOnce) {
   close_port(ports, handle);
   handle = kFailedPort;
   settings.attempts = 2;
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
   EXPECT_TRUE(tablo.received_lines().empty());
   EXPECT_EQ(ticks, 0);
-  EXPECT_FALSE(timeout_timer.enabled());
+  EXPECT_FALSE(tick.enabled());
 }
 
 TEST_F(TransactionTest, AnAdapterUnpluggedDuringTheWaitEndsTheAttemptAndTheRestAtOnce) {
@@ -263,7 +257,7 @@ TEST_F(TransactionTest, AnAdapterUnpluggedDuringTheWaitEndsTheAttemptAndTheRestA
     if (services.clock().now() >= 100ms)
       ports.unplug("COM3");
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
   // Nothing can answer a line that is gone: no attempt waits out its time-out.
   EXPECT_LE(services.clock().now(), 120ms);
   EXPECT_EQ(tablo.received_lines().size(), 1u);
@@ -272,17 +266,18 @@ TEST_F(TransactionTest, AnAdapterUnpluggedDuringTheWaitEndsTheAttemptAndTheRestA
 TEST_F(TransactionTest, NoTransactionStartsInsideAnother) {
   tablo.behaviour().delay = 50ms;
   bool tried = false;
-  services.on_process_events = [this, &tried] {
+  CommandResult nested{ReplyOutcome::Acknowledged, "unchanged"};
+  services.on_process_events = [&] {
     if (tried || !link.running())
       return;
     tried = true;
-    const std::string outer = link.command_text;
-    link.command_text = "READ=";
-    link.run_command();
-    link.command_text = outer;
+    nested = link.run("READ=", rig.options);
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::identified));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::Identified);
   EXPECT_TRUE(tried);
+  EXPECT_EQ(nested.outcome, ReplyOutcome::NotSent);
+  EXPECT_EQ(nested.reply_line, "");
+  EXPECT_EQ(observer.started, 1);
   EXPECT_EQ(tablo.received_lines(), (std::vector<std::string>{"WHO=;299;"}));
 }
 
@@ -293,9 +288,9 @@ TEST_F(TransactionTest, AnAbandonedLinkEndsTheRunningAttemptAndWritesNothingMore
     if (services.clock().now() >= 100ms)
       link.abandon();
   };
-  EXPECT_EQ(run("WHO="), only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(run("WHO="), ReplyOutcome::TimedOut);
   EXPECT_LE(services.clock().now(), 120ms);
-  EXPECT_EQ(run("READ="), only(&ReplyOutcome::timed_out));
+  EXPECT_EQ(run("READ="), ReplyOutcome::TimedOut);
   EXPECT_EQ(tablo.received_lines(), (std::vector<std::string>{"WHO=;299;"}));
 }
 

@@ -152,16 +152,38 @@ TEST(CommandLineTest, DigitsVerboseAndTheToolkitsPlatformReachTheirRun) {
   EXPECT_EQ(window.toolkit_arguments, (std::vector<std::string>{"p", "-platform", "offscreen"}));
 }
 
-TEST(CommandLineTest, OnlyTheSuccessTextIsSuccess) {
-  EXPECT_EQ(exit_code_for_status("Sent OK", "Sent OK"), kExitOk);
-  // A read that went well is no upload that went well.
-  EXPECT_EQ(exit_code_for_status("Reading Ok", "Sent OK"), kExitDataError);
-  EXPECT_EQ(exit_code_for_status("No transport device", "Sent OK"), kExitNoTablo);
-  for (const char* status : {"Connection error", "Connection error, setting was not made",
-                             "Connection error, data loaded from file"})
-    EXPECT_EQ(exit_code_for_status(status, "Reading Ok"), kExitConnection) << status;
-  EXPECT_EQ(exit_code_for_status("Data error", "Sent OK"), kExitDataError);
-  EXPECT_EQ(exit_code_for_status("", "Reading Ok"), kExitDataError);
+TEST(CommandLineTest, OnlyTheSuccessOfWhatWasAskedIsSuccess) {
+  using Kind = ExchangeKind;
+  using Outcome = ExchangeOutcome;
+  struct Row {
+    Kind kind;
+    Outcome outcome;
+    int exit_code;
+  };
+  const Row rows[] = {
+      {Kind::Write, Outcome::Verified, kExitOk},
+      {Kind::Read, Outcome::ReadOk, kExitOk},
+      // A read that went well is no upload that went well.
+      {Kind::Write, Outcome::ReadOk, kExitDataError},
+      {Kind::Read, Outcome::Verified, kExitDataError},
+      {Kind::Write, Outcome::SettingsTaken, kExitDataError},
+      {Kind::Write, Outcome::NoTablo, kExitNoTablo},
+      {Kind::Read, Outcome::NoTablo, kExitNoTablo},
+      {Kind::Write, Outcome::ConnectionError, kExitConnection},
+      {Kind::Read, Outcome::ConnectionError, kExitConnection},
+      {Kind::Write, Outcome::DataError, kExitDataError},
+      {Kind::Read, Outcome::DataError, kExitDataError},
+      {Kind::Read, Outcome::NotSent, kExitDataError},
+      {Kind::Read, Outcome::OneWayLink, kExitDataError},
+      {Kind::Write, Outcome::DamagedSlot, kExitUsage},
+  };
+  for (const Row& row : rows) {
+    ExchangeResult result;
+    result.kind = row.kind;
+    result.outcome = row.outcome;
+    EXPECT_EQ(exit_code_for(result), row.exit_code)
+        << static_cast<int>(row.kind) << " " << static_cast<int>(row.outcome);
+  }
 }
 
 }  // namespace

@@ -189,9 +189,9 @@ class QtLinkTest : public ::testing::Test {
 
 TEST_F(QtLinkTest, AReplyIsTakenByteByByteAsItArrivesWithoutReadingInVain) {
   start_tablo({});
-  EXPECT_EQ(rig.run("READ="), rig.only(&link::ReplyOutcome::data_reply));
-  EXPECT_EQ(std::count(rig.link.reply_line.begin(), rig.link.reply_line.end(), ','), 32);
-  EXPECT_EQ(rig.run("WHO="), rig.only(&link::ReplyOutcome::identified));
+  EXPECT_EQ(rig.run("READ="), link::ReplyOutcome::DataReply);
+  EXPECT_EQ(std::count(rig.last.reply_line.begin(), rig.last.reply_line.end(), ','), 32);
+  EXPECT_EQ(rig.run("WHO="), link::ReplyOutcome::Identified);
   EXPECT_LE(ports.empty_reads, 2);
 }
 
@@ -214,7 +214,7 @@ TEST_P(QtTimeOutTest, TheTimeOutCountsItsTicksWhileTheWaitSleeps) {
     QTimer::singleShot(100, [this] { sim->kill(); });
   rig.settings.timeout_ms = 500;
 
-  EXPECT_EQ(rig.run("WHO="), rig.only(&link::ReplyOutcome::timed_out));
+  EXPECT_EQ(rig.run("WHO="), link::ReplyOutcome::TimedOut);
   EXPECT_EQ(rig.ticks, 51);
   // A poller would find nothing about once a millisecond; a hang-up is seen by one read.
   EXPECT_LE(ports.empty_reads, 2);
@@ -225,7 +225,7 @@ TEST_F(QtLinkTest, AnAdapterUnpluggedDuringTheWaitEndsItWithoutWaitingOutTheTime
   QTimer::singleShot(100, [this] { sim->kill(); });
   rig.settings.timeout_ms = 1000;
   rig.settings.attempts = 3;
-  EXPECT_EQ(rig.run("WHO="), rig.only(&link::ReplyOutcome::timed_out));
+  EXPECT_EQ(rig.run("WHO="), link::ReplyOutcome::TimedOut);
   // The hang-up ends the attempt, and the others fail as fast: far fewer than 101 ticks.
   EXPECT_LT(rig.ticks, 50);
   EXPECT_LE(ports.empty_reads, 2);
@@ -242,7 +242,7 @@ TEST_F(QtLinkTest, TimersTickAndClicksWorkWhileAReplyIsAwaited) {
   int ticks_while_waiting = 0;
   controls::Timer clock(services, 5ms, true);
   clock.on_tick = [&] {
-    if (!rig.link.outcome.any())
+    if (rig.link.running())
       ++ticks_while_waiting;
   };
   QPushButton button("Test");
@@ -250,7 +250,7 @@ TEST_F(QtLinkTest, TimersTickAndClicksWorkWhileAReplyIsAwaited) {
   button.show();
   bool clicked_while_waiting = false;
   QObject::connect(&button, &QPushButton::clicked,
-                   [&] { clicked_while_waiting = !rig.link.outcome.any(); });
+                   [&] { clicked_while_waiting = rig.link.running(); });
   // The operator's click comes as input events through the queue, as from the window system.
   QTimer::singleShot(100, [&button] {
     const QPointF centre(40, 15);
@@ -263,7 +263,7 @@ TEST_F(QtLinkTest, TimersTickAndClicksWorkWhileAReplyIsAwaited) {
                                  Qt::NoButton, Qt::NoModifier));
   });
 
-  EXPECT_EQ(rig.run("WHO="), rig.only(&link::ReplyOutcome::identified));
+  EXPECT_EQ(rig.run("WHO="), link::ReplyOutcome::Identified);
   EXPECT_TRUE(clicked_while_waiting);
   EXPECT_GT(ticks_while_waiting, 0);
 }

@@ -63,7 +63,7 @@ Seen run(const Scenario& scenario, bool sleeping) {
 
   Seen seen;
   seen.outcome = rig.run(scenario.command);
-  seen.log = rig.protocol_log.lines();
+  seen.log = rig.observer.lines;
   seen.commands = tablo.received_lines();
   seen.ticks = rig.ticks;
   seen.progress_after_tick = rig.progress_after_tick;
@@ -89,7 +89,7 @@ TEST_P(SleepingReaderTest, SeesWhatAPollingReaderSeesAndNeverReadsInVain) {
   EXPECT_EQ(sleeping.outcome, polling.outcome);
   EXPECT_EQ(sleeping.log, polling.log);
   EXPECT_EQ(sleeping.commands, polling.commands);
-  if (polling.outcome.timed_out) {
+  if (polling.outcome == ReplyOutcome::TimedOut) {
     EXPECT_EQ(sleeping.ticks, polling.ticks);
     EXPECT_EQ(sleeping.progress_after_tick, polling.progress_after_tick);
     // A poller's ticks come up to a read late, and each late tick puts the next one off.
