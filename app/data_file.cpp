@@ -66,8 +66,8 @@ void MainWindow::load_data_file() {
   const DataFileLines lines = read_data_file_lines(base::read_whole_file(file).value_or(""));
   // Another program may write the file: a line that is no value is shown, not sent.
   for (const int line : lines.damaged) {
-    program_.settings_dialog.protocol_log.add_line("Damaged line " + std::to_string(line) + " in " +
-                                                   data_file_name);
+    program_.settings_dialog.log_line("Damaged line " + std::to_string(line) + " in " +
+                                      data_file_name);
   }
 
   current_data.clear();
@@ -89,7 +89,7 @@ void MainWindow::load_data_file() {
   // In test mode the edits held a pattern; the file's values are now the ones to give back.
   if (test_mode)
     remember_test_values();
-  if (lines.damaged.empty() && !program_.settings_dialog.auto_load_check.checked()) {
+  if (lines.damaged.empty() && !program_.settings_dialog.auto_load()) {
     try {
       save_data_file();
     } catch (const std::exception& failure) {

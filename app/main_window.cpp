@@ -66,7 +66,7 @@ MainWindow::MainWindow(Program& program)
   on_close = [this] { shut_down(); };
   on_resize = [this] { fit_to_product_count(); };
   auto_load_timer.on_tick = [this] {
-    if (program_.settings_dialog.auto_load_check.checked() && !exchange_running())
+    if (program_.settings_dialog.auto_load() && !exchange_running())
       load_data_file();
   };
   start_up_timer.on_tick = [this] { start_up(); };
@@ -269,7 +269,7 @@ void MainWindow::clock_tick() {
     if (!line.push(*byte))
       continue;
     if (!line.line().empty())
-      program_.settings_dialog.protocol_log.add_line(line.line());
+      program_.settings_dialog.log_line(line.line());
     line.reset();
     services_.process_events();
   }
@@ -343,6 +343,17 @@ void MainWindow::offer_read(bool offered) {
   read_button.set_visible(offered);
 }
 
+void MainWindow::transaction_started() {
+  clock_timer.set_enabled(false);
+  auto_load_timer.set_enabled(false);
+}
+
+void MainWindow::transaction_ended() {
+  if (program_.settings_dialog.auto_load())
+    auto_load_timer.set_enabled(true);
+  clock_timer.set_enabled(true);
+}
+
 void MainWindow::pause_auto_load() {
   auto_load_timer.set_enabled(false);
 }
@@ -363,7 +374,7 @@ void MainWindow::arrange_buttons() {
 // ---- Value slots ----
 
 int MainWindow::digit_count() const {
-  return program_.settings_dialog.digit_count.value();
+  return program_.settings_dialog.digits();
 }
 
 void MainWindow::slot_changed(int slot) {
@@ -384,7 +395,7 @@ void MainWindow::slot_changed(int slot) {
   edit.set_text(work);
   edit.set_caret(caret);
   value_fields[slot] = edit.text();
-  if (slot_change_saves_ && !program_.settings_dialog.auto_load_check.checked())
+  if (slot_change_saves_ && !program_.settings_dialog.auto_load())
     save_data_file();
 }
 
@@ -496,14 +507,8 @@ void MainWindow::apply_even_slot_check(int row) {
 MainWindow::ExchangeScope::ExchangeScope(MainWindow& form) : form_(form) {
   if (form_.exchange_depth_++ > 0)
     return;
-  Program& program = form_.program_;
-  for (controls::Control* starter : std::initializer_list<controls::Control*>{
-           &program.test_dialog.pattern, &program.settings_dialog.refresh_button,
-           &program.settings_dialog.port_box, &program.settings_dialog.baud_box,
-           &program.settings_dialog.parity_box}) {
-    controls_.emplace_back(starter, starter->enabled());
-    starter->set_enabled(false);
-  }
+  form_.program_.test_dialog.hold_patterns();
+  form_.program_.settings_dialog.hold_exchange_starters();
   const controls::MenuItem* load = form_.find_menu_item(kLoadMenuCaption);
   load_menu_enabled_ = load == nullptr || load->enabled;
   form_.set_menu_item_enabled(kLoadMenuCaption, false);
@@ -512,8 +517,8 @@ MainWindow::ExchangeScope::ExchangeScope(MainWindow& form) : form_(form) {
 MainWindow::ExchangeScope::~ExchangeScope() {
   if (--form_.exchange_depth_ > 0)
     return;
-  for (auto& [control, enabled] : controls_)
-    control->set_enabled(enabled);
+  form_.program_.test_dialog.release_patterns();
+  form_.program_.settings_dialog.release_exchange_starters();
   form_.set_menu_item_enabled(kLoadMenuCaption, load_menu_enabled_);
   if (form_.test_end_pending_)
     form_.end_test_mode();
@@ -521,9 +526,8 @@ MainWindow::ExchangeScope::~ExchangeScope() {
 
 link::CommandResult MainWindow::run_command(std::string command) {
   const settings::SettingsDialog& dialog = program_.settings_dialog;
-  return program_.command_link.run(
-      std::move(command),
-      {.checksums = dialog.checksums_check.checked(), .one_way = dialog.one_way_check.checked()});
+  return program_.command_link.run(std::move(command),
+                                   {.checksums = dialog.checksums(), .one_way = dialog.one_way()});
 }
 
 // ---- Layout ----
@@ -550,7 +554,7 @@ void MainWindow::fit_to_product_count() {
     price_rows[row - 1].check.set_visible(true);
   }
   int panel_height = 24 + kRowPitch * link::kSlotCount;
-  const int products = program_.settings_dialog.product_count.value();
+  const int products = program_.settings_dialog.products();
   for (int row = 2; row <= link::kSlotCount; ++row) {
     if (products < row) {
       price_rows[row - 1].label.set_visible(false);

@@ -132,6 +132,18 @@ class MainWindow : public controls::Window {
   void show_back_light_selector(bool visible);
   void offer_read(bool offered);
   void pause_auto_load();
+  void show_status(int panel, const std::string& text) { status_bar.set_panel_text(panel, text); }
+  std::string status_text() const { return status_bar.panel_text(0); }
+  // Slot 1 to 10: the text its edit shows, and whether its box sends it.
+  const std::string& slot_text(int slot) const { return price_rows[slot - 1].edit.text(); }
+  bool slot_sent(int slot) const { return price_rows[slot - 1].check.checked(); }
+  void show_progress(int position) { progress_bar.set_position(position); }
+  int brightness_choice() const { return brightness.item_index(); }
+  int back_light_choice() const { return back_light.item_index(); }
+  // A transaction runs: the clock and the auto-load stop, and start again after it, the auto-load
+  // only while it is switched on.
+  void transaction_started();
+  void transaction_ended();
   void show_product_names(const std::array<std::string, link::kSlotCount>& names);
   // The write and read buttons share the progress bar's width.
   void arrange_buttons();
@@ -223,7 +235,6 @@ class MainWindow : public controls::Window {
 
    private:
     MainWindow& form_;
-    std::vector<std::pair<controls::Control*, bool>> controls_;
     bool load_menu_enabled_ = true;
   };
 

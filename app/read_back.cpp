@@ -26,7 +26,7 @@ ExchangeResult MainWindow::read_tablo() {
   });
 
   ExchangeResult result{.kind = ExchangeKind::Read};
-  if (dialog.one_way_check.checked()) {
+  if (dialog.one_way()) {
     // Nothing comes back over a one-way link.
     auto_load_timer.set_enabled(false);
     result.outcome = ExchangeOutcome::OneWayLink;
@@ -63,7 +63,7 @@ std::optional<link::ControllerFields> MainWindow::check_read_reply(const link::C
       result.outcome = ExchangeOutcome::NotSent;
       return std::nullopt;
   }
-  if (program_.settings_dialog.checksums_check.checked() && !port_search_active &&
+  if (program_.settings_dialog.checksums() && !port_search_active &&
       !link::reply_checksum_valid(reply.reply_line)) {
     result.outcome = ExchangeOutcome::ConnectionError;
     return std::nullopt;
@@ -95,7 +95,7 @@ void MainWindow::apply_read_back(const std::optional<link::ControllerFields>& co
         if (price_rows[slot - 1].check.checked())
           set_slot_text(slot, std::string(value_fields[slot]), false);
       }
-      if (!program_.settings_dialog.auto_load_check.checked())
+      if (!program_.settings_dialog.auto_load())
         save_data_file();
       apply_controller_fields(*controller);
       save_settings();

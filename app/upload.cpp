@@ -28,7 +28,7 @@ ExchangeResult MainWindow::write_prices() {
     show_exchange_result(result);
     return result;
   }
-  if (!dialog.send_if_changed_check.checked() && !test_mode)
+  if (!dialog.send_if_changed() && !test_mode)
     save_data_file();
   const ExchangeScope exchange(*this);
   const bool timeout_timer_was_running = timeout_timer.enabled();

@@ -54,6 +54,8 @@ class AutoControlsDialog : public controls::Window {
 
   void back_light_mode_clicked();
   void brightness_mode_clicked();
+  // The command of the attempt under way, in the status bar.
+  void show_command(const std::string& command) { status_bar.set_panel_text(0, command); }
   // Both sides again from the times and modes they show: back-light first.
   void refresh_sides();
   // The schedule can be viewed when its file exists.

@@ -211,7 +211,7 @@ class HeadlessRun {
     }
     // Before any exchange the status bar only tells what was under way.
     if (exchanged_)
-      result_.status = main_.status_bar.panel_text(0);
+      result_.status = main_.status_text();
     if (result_.port.empty() && main_.transport_present)
       result_.port = main_.link_settings.port_name;
     result_.messages = services_.shown;
@@ -225,14 +225,14 @@ class HeadlessRun {
     if (command_.digits && *command_.digits != main_.digit_count()) {
       // The board's digits for this run only: the edits are not re-typed, nor the files saved.
       main_.settings_loading = true;
-      program_.settings_dialog.digit_count.set_value(*command_.digits);
+      program_.settings_dialog.set_digits(*command_.digits);
       main_.settings_loading = false;
     }
   }
 
   void operate(const PriceSource* prices) {
     start_up();
-    if (program_.settings_dialog.one_way_check.checked()) {
+    if (program_.settings_dialog.one_way()) {
       fail(kExitUsage, "the link is set one-way: the tablo cannot be read, so nothing is done");
       return;
     }
@@ -252,7 +252,7 @@ class HeadlessRun {
         base::replace_file_atomically(main_.data_file(), *data_file_before);
       });
     }
-    const std::string read_status = main_.status_bar.panel_text(0);
+    const std::string read_status = main_.status_text();
     const int read_code = read ? exit_code_for(*read) : kExitDataError;
     if (read_code != kExitOk) {
       fail(read_code,
@@ -276,28 +276,27 @@ class HeadlessRun {
         main_.set_slot_text(slot, *price, false);
         // The edit's own rules must leave a number as it is; if they would change it, nothing
         // goes out rather than another price.
-        if (main_.price_rows[slot - 1].edit.text() != *price) {
+        if (main_.slot_text(slot) != *price) {
           fail(kExitDataError, "row " + std::to_string(slot) + ": \"" + *price +
                                    "\" would be shown as \"" +
-                                   base::printable(main_.price_rows[slot - 1].edit.text()) +
-                                   "\"; nothing was sent");
+                                   base::printable(main_.slot_text(slot)) + "\"; nothing was sent");
           return;
         }
       }
       // The data file gets what the edits now hold, unchecked slots included.
-      main_.value_fields[slot] = main_.price_rows[slot - 1].edit.text();
+      main_.value_fields[slot] = main_.slot_text(slot);
     }
     std::optional<ExchangeResult> written;
     services_.run_guarded([this, &written] { written = main_.write_prices(); });
     for (int slot = 1; slot <= link::kSlotCount; ++slot) {
-      if (main_.price_rows[slot - 1].check.checked())
-        result_.sent.emplace_back(main_.price_rows[slot - 1].edit.text());
+      if (main_.slot_sent(slot))
+        result_.sent.emplace_back(main_.slot_text(slot));
       else
         result_.sent.emplace_back(std::nullopt);
     }
     if (written)
       collect_read_back(*written);
-    const std::string status = main_.status_bar.panel_text(0);
+    const std::string status = main_.status_text();
     const int code = written ? exit_code_for(*written) : kExitUsage;
     if (code == kExitUsage && !services_.errors.empty()) {
       // The upload stopped before anything went out, on a file it could not write or use.
@@ -319,8 +318,7 @@ class HeadlessRun {
   bool find_tablo() {
     settings::SettingsDialog& dialog = program_.settings_dialog;
     if (!command_.port.empty()) {
-      dialog.port_box.set_text(command_.port);
-      services_.run_guarded([&dialog] { dialog.port_changed(); });
+      services_.run_guarded([this, &dialog] { dialog.choose_port(command_.port); });
       result_.port = command_.port;
       if (!link::is_open(main_.port_handle)) {
         const std::optional<link::OpenFailure> failure = ports_.last_open_failure();

@@ -268,7 +268,7 @@ void SettingsDialog::discover_tablo() {
     main.transport_present = true;
     return;
   }
-  main.status_bar.set_panel_text(0, "Searching tablos port");
+  main.show_status(0, "Searching tablos port");
   services_.process_events();
 
   // Whatever happens on the way, the search flag comes back.
@@ -296,7 +296,7 @@ void SettingsDialog::discover_tablo() {
         note_open_failure();
       continue;
     }
-    main.status_bar.set_panel_text(1, name);
+    main.show_status(1, name);
     services_.process_events();
     port_box.add_item(name);
     port_box.set_text(name);
@@ -408,8 +408,8 @@ void SettingsDialog::controlled_by_clicked() {
 
 void SettingsDialog::timer_used_clicked() {
   app::MainWindow& main = program_.main_window;
-  const int brightness = main.brightness.item_index();
-  const int back_light = main.back_light.item_index();
+  const int brightness = main.brightness_choice();
+  const int back_light = main.back_light_choice();
   {
     const bool was_loading = main.settings_loading;
     main.settings_loading = true;
@@ -423,6 +423,26 @@ void SettingsDialog::show_link_settings(const link::LinkSettings& settings) {
   port_box.set_text(settings.port_name);
   parity_box.set_text(settings.parity);
   baud_box.set_text(settings.baud);
+}
+
+void SettingsDialog::choose_port(const std::string& name) {
+  port_box.set_text(name);
+  port_changed();
+}
+
+void SettingsDialog::hold_exchange_starters() {
+  held_starters_.clear();
+  for (controls::Control* starter : std::initializer_list<controls::Control*>{
+           &refresh_button, &port_box, &baud_box, &parity_box}) {
+    held_starters_.emplace_back(starter, starter->enabled());
+    starter->set_enabled(false);
+  }
+}
+
+void SettingsDialog::release_exchange_starters() {
+  for (auto& [starter, enabled] : held_starters_)
+    starter->set_enabled(enabled);
+  held_starters_.clear();
 }
 
 void SettingsDialog::show_back_light_control(bool on) {

@@ -125,6 +125,7 @@ class SettingsDialog : public controls::Window {
 
   // ---- Its part of the window settings, which the main window loads and saves ----
   bool auto_load() const { return auto_load_check.checked(); }
+  bool send_if_changed() const { return send_if_changed_check.checked(); }
   void set_auto_load(bool on) { auto_load_check.set_checked(on); }
   bool checksums() const { return checksums_check.checked(); }
   void set_checksums(bool on) { checksums_check.set_checked(on); }
@@ -136,11 +137,22 @@ class SettingsDialog : public controls::Window {
   void set_digits(int digits) { digit_count.set_value(digits); }
   bool back_light_control_shown() const { return back_light_control.checked(); }
   bool brightness_control_shown() const { return brightness_control.checked(); }
+  // A line for the protocol log: received from the tablo, or a note about a file.
+  void log_line(const std::string& line) { protocol_log.add_line(line); }
+  // The command of the attempt under way, in the status bar.
+  void show_command(const std::string& command) { status_bar.set_panel_text(0, command); }
+  // The port box names the port, which is then opened as the operator's choice would open it.
+  void choose_port(const std::string& name);
+  // While an exchange runs discovery and the port boxes are held disabled; releasing gives each
+  // the state it had.
+  void hold_exchange_starters();
+  void release_exchange_starters();
   // The switch is set and the windows follow it, even when it held that state already.
   void show_back_light_control(bool on);
   void show_brightness_control(bool on);
 
  private:
+  std::vector<std::pair<controls::Control*, bool>> held_starters_;
   // After a failed open: the reason goes to the protocol log, out of the program, and to the list.
   void note_open_failure();
   void lay_out_design();

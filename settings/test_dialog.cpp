@@ -61,4 +61,13 @@ void TestPatternDialog::close_clicked() {
   hide();
 }
 
+void TestPatternDialog::hold_patterns() {
+  patterns_enabled_ = pattern.enabled();
+  pattern.set_enabled(false);
+}
+
+void TestPatternDialog::release_patterns() {
+  pattern.set_enabled(patterns_enabled_);
+}
+
 }  // namespace tablo::settings

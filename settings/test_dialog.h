@@ -32,6 +32,12 @@ class TestPatternDialog : public controls::Window {
   void pattern_clicked();
   void close_clicked();
   void window_hidden();
+  // No pattern can be picked while an exchange runs; releasing gives the list its state back.
+  void hold_patterns();
+  void release_patterns();
+
+ private:
+  bool patterns_enabled_ = true;
 };
 
 }  // namespace tablo::settings
