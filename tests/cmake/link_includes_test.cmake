@@ -1,0 +1,15 @@
+# The serial link is tested without windows: nothing in link/ may include a control model, or the
+# protocol would again need a kit of widgets to run.
+file(GLOB_RECURSE sources "${TABLO_SOURCE_DIR}/link/*.h" "${TABLO_SOURCE_DIR}/link/*.cpp")
+set(offenders "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](controls|ui|app|settings|display)/")
+  if(includes)
+    file(RELATIVE_PATH shown "${TABLO_SOURCE_DIR}" "${source}")
+    list(APPEND offenders "${shown}: ${includes}")
+  endif()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " shown)
+  message(FATAL_ERROR "link/ includes the windows' code:\n  ${shown}")
+endif()
