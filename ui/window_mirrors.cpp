@@ -31,8 +31,11 @@ void WindowMirror::update_widget() {
     widget.setWindowTitle(title);
   update_menu(widget);
   widget.setEnabled(window_.enabled());
-  apply_font(*client_, window_.font());
-  paint(*client_, window_.font().color, controls::kColorWindow);
+  if (applied_font_ != window_.font()) {
+    apply_font(*client_, window_.font());
+    paint(*client_, window_.font().color, controls::kColorWindow);
+    applied_font_ = window_.font();
+  }
   update_geometry(widget);
 
   if (widget.isHidden() == window_.visible()) {

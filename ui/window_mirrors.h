@@ -54,6 +54,7 @@ class WindowMirror : public Mirror {
   std::vector<MenuShape> menu_shape_;
   bool has_menu_ = false;
   std::optional<Placement> applied_;
+  std::optional<controls::Font> applied_font_;
 };
 
 class PanelMirror : public Mirror {
