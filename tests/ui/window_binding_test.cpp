@@ -200,6 +200,54 @@ TEST_F(Binding, TheCloseBoxAsksTheModelWhichHidesTheWindow) {
   EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(Binding, AnItemEnabledOrHiddenChangesOnItsOwnActionInTheSameBar) {
+  std::vector<std::string> clicks;
+  const auto item = [&clicks](const char* caption) {
+    return controls::MenuItem{
+        caption, true, true, [&clicks, caption] { clicks.push_back(caption); }, {}};
+  };
+  form.set_menu({{"File",
+                  true,
+                  true,
+                  nullptr,
+                  {item("Open"),
+                   {"Recent", true, true, nullptr, {item("First"), item("Second")}},
+                   {"-", true, true, nullptr, {}},
+                   item("Exit")}},
+                 item("Help")});
+  auto& window = widget<QMainWindow>(form);
+  const QMenuBar* bar = window.menuBar();
+  QMenu* file = bar->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->actions().size(), 4);
+  QMenu* recent = file->actions()[1]->menu();
+  ASSERT_NE(recent, nullptr);
+
+  form.set_menu_item_enabled("Second", false);
+  form.set_menu_item_enabled("Open", false);
+  EXPECT_EQ(window.menuBar(), bar);
+  EXPECT_FALSE(file->actions()[0]->isEnabled());
+  EXPECT_TRUE(file->actions()[1]->isEnabled());
+  EXPECT_TRUE(recent->actions()[0]->isEnabled());
+  EXPECT_FALSE(recent->actions()[1]->isEnabled());
+  EXPECT_TRUE(file->actions()[3]->isEnabled());
+  EXPECT_TRUE(bar->actions()[1]->isEnabled());
+
+  recent->actions()[1]->trigger();
+  form.set_menu_item_enabled("Second", true);
+  recent->actions()[1]->trigger();
+  bar->actions()[1]->trigger();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Second", "Help"}));
+
+  auto menu = form.menu();
+  menu[0].items[3].visible = false;
+  form.set_menu(menu);
+  EXPECT_EQ(window.menuBar(), bar);
+  EXPECT_FALSE(file->actions()[3]->isVisible());
+  EXPECT_TRUE(file->actions()[2]->isVisible());
+  EXPECT_FALSE(file->actions()[0]->isEnabled());
+}
+
 // ---- What every control shares ----
 
 TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
