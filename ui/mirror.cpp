@@ -1,5 +1,7 @@
 #include "ui/mirror.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
@@ -10,11 +12,41 @@
 
 namespace tablo::ui {
 
+// What a widget that only shows has still to show: a change within the refresh period, or one
+// made while something around it was hidden.
+class WindowBinding::Mirror::Pending : public QObject {
+ public:
+  explicit Pending(Mirror& mirror) : mirror_(mirror) {
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, this, [this] { mirror_.sync(); });
+    mirror_.widget()->installEventFilter(this);
+  }
+
+  QTimer timer;
+  bool while_hidden = false;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    // Sent before the first paint that shows the widget.
+    if (event->type() == QEvent::Show && while_hidden)
+      mirror_.sync();
+    return false;
+  }
+
+ private:
+  Mirror& mirror_;
+};
+
+WindowBinding::Mirror::Mirror(controls::Control& model, QtServices& services)
+    : model_(model), services_(services) {}
+
 WindowBinding::Mirror::~Mirror() {
   stop();
 }
 
 void WindowBinding::Mirror::start() {
+  if (throttled_)
+    pending_ = std::make_unique<Pending>(*this);
   observer_ = model_.add_observer([this] { model_changed(); });
   sync();
 }
@@ -25,42 +57,46 @@ void WindowBinding::Mirror::stop() {
   stopped_ = true;
   model_.remove_observer(observer_);
   if (pending_)
-    pending_->stop();
+    pending_->timer.stop();
 }
 
 void WindowBinding::Mirror::sync() {
   if (stopped_)
     return;
-  last_sync_ = std::chrono::steady_clock::now();
-  if (pending_)
-    pending_->stop();
+  if (pending_) {
+    last_sync_ = std::chrono::steady_clock::now();
+    pending_->timer.stop();
+    pending_->while_hidden = false;
+  }
   const QSignalBlocker blocker(widget_);
   update_widget();
 }
 
 void WindowBinding::Mirror::flush() {
-  if (pending_ && pending_->isActive())
+  if (pending_ && (pending_->timer.isActive() || pending_->while_hidden))
     sync();
 }
 
 void WindowBinding::Mirror::model_changed() {
-  if (!throttled_) {
+  if (!pending_) {
     sync();
     return;
   }
-  if (pending_ && pending_->isActive())
+  // Shown by its model, but not on the screen: nobody sees it before it shows. A widget its model
+  // hides follows at once, since the change may be the one that shows it.
+  if (!widget_->isHidden() && !widget_->isVisible()) {
+    pending_->while_hidden = true;
+    return;
+  }
+  if (pending_->timer.isActive())
     return;
   const auto since = std::chrono::steady_clock::now() - last_sync_;
   if (since >= detail::kRefreshInterval) {
     sync();
     return;
   }
-  if (!pending_) {
-    pending_ = std::make_unique<QTimer>();
-    pending_->setSingleShot(true);
-    QObject::connect(pending_.get(), &QTimer::timeout, pending_.get(), [this] { sync(); });
-  }
-  pending_->start(std::chrono::ceil<std::chrono::milliseconds>(detail::kRefreshInterval - since));
+  pending_->timer.start(
+      std::chrono::ceil<std::chrono::milliseconds>(detail::kRefreshInterval - since));
 }
 
 void WindowBinding::Mirror::update_control(controls::Color background, bool button_face) {

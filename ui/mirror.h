@@ -2,7 +2,6 @@
 
 // The base of the mirrors: one per control, each keeps one widget like its model.
 
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,7 +18,7 @@ class QtServices;
 
 class WindowBinding::Mirror {
  public:
-  Mirror(controls::Control& model, QtServices& services) : model_(model), services_(services) {}
+  Mirror(controls::Control& model, QtServices& services);
   virtual ~Mirror();
   Mirror(const Mirror&) = delete;
   Mirror& operator=(const Mirror&) = delete;
@@ -33,12 +32,13 @@ class WindowBinding::Mirror {
 
   // Brings the widget up to date; signals are blocked so nothing comes back.
   void sync();
-  // Applies a change that waits for the end of its period now.
+  // Applies now a change that waits for the end of its period or for the widget to show.
   void flush();
 
  protected:
   // For a control that only shows: its widget follows the model at most once a refresh period,
-  // the last change always included.
+  // the last change always included, and while a window or panel around it is hidden, once it
+  // shows.
   void follow_at_refresh_rate() { throttled_ = true; }
 
   virtual void update_widget() = 0;
@@ -57,6 +57,8 @@ class WindowBinding::Mirror {
   }
 
  private:
+  class Pending;
+
   void model_changed();
 
   // Fonts and palettes are costly to build and compare, and change rarely: they are applied
@@ -76,7 +78,7 @@ class WindowBinding::Mirror {
   std::optional<Look> applied_look_;
   bool throttled_ = false;
   std::chrono::steady_clock::time_point last_sync_;
-  std::unique_ptr<QTimer> pending_;  // made at the first change that has to wait
+  std::unique_ptr<Pending> pending_;  // for a throttled mirror, from its start
 };
 
 namespace detail {

@@ -626,6 +626,28 @@ TEST_F(Binding, ChangesWithinARefreshPeriodAreShownAndDrawnWhenItEnds) {
   QTest::qWait(2 * 33);
 }
 
+TEST_F(Binding, WhatChangedBehindAHiddenWindowShowsWithIt) {
+  form.hide();
+  form.memo.add_line("one");
+  form.status.set_panels({{"Reading Ok", 100, Alignment::Left}});
+  form.progress.set_range(0, 10);
+  form.progress.set_position(3);
+  form.show();
+  EXPECT_EQ(text_of(widget<QPlainTextEdit>(form.memo).toPlainText()), "one");
+  const auto* label = widget<QStatusBar>(form.status).findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(text_of(label->text()), "Reading Ok");
+  EXPECT_EQ(widget<QProgressBar>(form.progress).value(), 3);
+
+  // A bar its own model hid shows again when the model says so.
+  auto& progress = widget<QProgressBar>(form.progress);
+  form.progress.set_visible(false);
+  binding->flush();
+  EXPECT_TRUE(progress.isHidden());
+  form.progress.set_visible(true);
+  EXPECT_TRUE(QTest::qWaitFor([&progress] { return progress.isVisible(); }));
+}
+
 // ---- Failures ----
 
 TEST_F(Binding, AFailingHandlerShowsTheErrorBoxAndTheWindowCarriesOn) {
