@@ -1,15 +1,53 @@
 #include "ui/mirror.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/conversions.h"
 #include "ui/qt_services.h"
+#include "ui/widgets.h"
 
 namespace tablo::ui {
 
+// What a widget that only shows has still to show: a change within the refresh period, or one
+// made while something around it was hidden.
+class WindowBinding::Mirror::Pending : public QObject {
+ public:
+  explicit Pending(Mirror& mirror) : mirror_(mirror) {
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, this, [this] { mirror_.sync(); });
+    mirror_.widget()->installEventFilter(this);
+  }
+
+  QTimer timer;
+  bool while_hidden = false;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    // Sent before the first paint that shows the widget.
+    if (event->type() == QEvent::Show && while_hidden)
+      mirror_.sync();
+    return false;
+  }
+
+ private:
+  Mirror& mirror_;
+};
+
+WindowBinding::Mirror::Mirror(controls::Control& model, QtServices& services)
+    : model_(model), services_(services) {}
+
+WindowBinding::Mirror::~Mirror() {
+  stop();
+}
+
 void WindowBinding::Mirror::start() {
-  observer_ = model_.add_observer([this] { sync(); });
+  if (throttled_)
+    pending_ = std::make_unique<Pending>(*this);
+  observer_ = model_.add_observer([this] { model_changed(); });
   sync();
 }
 
@@ -18,13 +56,47 @@ void WindowBinding::Mirror::stop() {
     return;
   stopped_ = true;
   model_.remove_observer(observer_);
+  if (pending_)
+    pending_->timer.stop();
 }
 
 void WindowBinding::Mirror::sync() {
   if (stopped_)
     return;
+  if (pending_) {
+    last_sync_ = std::chrono::steady_clock::now();
+    pending_->timer.stop();
+    pending_->while_hidden = false;
+  }
   const QSignalBlocker blocker(widget_);
   update_widget();
+}
+
+void WindowBinding::Mirror::flush() {
+  if (pending_ && (pending_->timer.isActive() || pending_->while_hidden))
+    sync();
+}
+
+void WindowBinding::Mirror::model_changed() {
+  if (!pending_) {
+    sync();
+    return;
+  }
+  // Shown by its model, but not on the screen: nobody sees it before it shows. A widget its model
+  // hides follows at once, since the change may be the one that shows it.
+  if (!widget_->isHidden() && !widget_->isVisible()) {
+    pending_->while_hidden = true;
+    return;
+  }
+  if (pending_->timer.isActive())
+    return;
+  const auto since = std::chrono::steady_clock::now() - last_sync_;
+  if (since >= detail::kRefreshInterval) {
+    sync();
+    return;
+  }
+  pending_->timer.start(
+      std::chrono::ceil<std::chrono::milliseconds>(detail::kRefreshInterval - since));
 }
 
 void WindowBinding::Mirror::update_control(controls::Color background, bool button_face) {
@@ -32,8 +104,12 @@ void WindowBinding::Mirror::update_control(controls::Color background, bool butt
   const QRect geometry = detail::to_qrect(model_.geometry());
   if (widget_->geometry() != geometry)
     widget_->setGeometry(geometry);
-  detail::apply_font(*widget_, model_.font());
-  detail::paint(*widget_, model_.font().color, background, button_face);
+  const Look look{model_.font(), background, button_face};
+  if (applied_look_ != look) {
+    detail::apply_font(*widget_, look.font);
+    detail::paint(*widget_, look.font.color, background, button_face);
+    applied_look_ = look;
+  }
   detail::apply_visible(*widget_, model_.visible());
 }
 

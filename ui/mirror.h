@@ -2,7 +2,10 @@
 
 // The base of the mirrors: one per control, each keeps one widget like its model.
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "controls/controls.h"
 #include "ui/window_binding.h"
@@ -15,8 +18,8 @@ class QtServices;
 
 class WindowBinding::Mirror {
  public:
-  Mirror(controls::Control& model, QtServices& services) : model_(model), services_(services) {}
-  virtual ~Mirror() { stop(); }
+  Mirror(controls::Control& model, QtServices& services);
+  virtual ~Mirror();
   Mirror(const Mirror&) = delete;
   Mirror& operator=(const Mirror&) = delete;
 
@@ -29,8 +32,15 @@ class WindowBinding::Mirror {
 
   // Brings the widget up to date; signals are blocked so nothing comes back.
   void sync();
+  // Applies now a change that waits for the end of its period or for the widget to show.
+  void flush();
 
  protected:
+  // For a control that only shows: its widget follows the model at most once a refresh period,
+  // the last change always included, and while a window or panel around it is hidden, once it
+  // shows.
+  void follow_at_refresh_rate() { throttled_ = true; }
+
   virtual void update_widget() = 0;
 
   // The common state of a child control.
@@ -41,14 +51,34 @@ class WindowBinding::Mirror {
   // False when the action failed.
   bool act(const std::function<void()>& action);
 
-  void set_widget(QWidget* widget) { widget_ = widget; }
+  void set_widget(QWidget* widget) {
+    widget_ = widget;
+    applied_look_.reset();
+  }
 
  private:
+  class Pending;
+
+  void model_changed();
+
+  // Fonts and palettes are costly to build and compare, and change rarely: they are applied
+  // only when the model's differ from those last applied.
+  struct Look {
+    controls::Font font;
+    controls::Color background = controls::kColorWindow;
+    bool button_face = false;
+    bool operator==(const Look&) const = default;
+  };
+
   controls::Control& model_;
   QtServices& services_;
   QWidget* widget_ = nullptr;
   int observer_ = 0;
   bool stopped_ = false;
+  std::optional<Look> applied_look_;
+  bool throttled_ = false;
+  std::chrono::steady_clock::time_point last_sync_;
+  std::unique_ptr<Pending> pending_;  // for a throttled mirror, from its start
 };
 
 namespace detail {

@@ -65,6 +65,7 @@ MemoMirror::MemoMirror(controls::Memo& memo, QWidget* parent, QtServices& servic
   auto* widget = new QPlainTextEdit(parent);
   widget->setReadOnly(true);
   set_widget(widget);
+  follow_at_refresh_rate();
 }
 
 void MemoMirror::update_widget() {
@@ -114,6 +115,7 @@ ProgressBarMirror::ProgressBarMirror(controls::ProgressBar& bar, QWidget* parent
   auto* widget = new QProgressBar(parent);
   widget->setTextVisible(false);
   set_widget(widget);
+  follow_at_refresh_rate();
 }
 
 void ProgressBarMirror::update_widget() {
@@ -130,6 +132,7 @@ StatusBarMirror::StatusBarMirror(controls::StatusBar& bar, QWidget* parent, QtSe
   auto* widget = new QStatusBar(parent);
   widget->setSizeGripEnabled(false);
   set_widget(widget);
+  follow_at_refresh_rate();
 }
 
 void StatusBarMirror::update_widget() {

@@ -1,6 +1,7 @@
 #include "ui/widgets.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +10,36 @@
 #include "ui/conversions.h"
 
 namespace tablo::ui::detail {
+
+WindowWidget::WindowWidget() {
+  paint_timer_.setSingleShot(true);
+  QObject::connect(&paint_timer_, &QTimer::timeout, this, [this] { paint_pending(); });
+}
+
+bool WindowWidget::event(QEvent* event) {
+  // Qt asks for a paint of the window's dirty region with this event, posted for update() and
+  // sent at once for repaint(); the region stays dirty until the paint that comes.
+  if (event->type() == QEvent::UpdateRequest) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - last_paint_;
+    if (since < kRefreshInterval) {
+      if (!paint_timer_.isActive()) {
+        paint_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(kRefreshInterval - since));
+      }
+      return true;
+    }
+    last_paint_ = now;
+    paint_timer_.stop();
+  }
+  return QMainWindow::event(event);
+}
+
+void WindowWidget::paint_pending() {
+  // Qt posts no further request until this one is served, so it must always come.
+  last_paint_ = std::chrono::steady_clock::now();
+  QEvent request(QEvent::UpdateRequest);
+  QMainWindow::event(&request);
+}
 
 void WindowWidget::closeEvent(QCloseEvent* event) {
   // The model decides; its visibility hides the widget.

@@ -7,16 +7,31 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 
 namespace tablo::ui::detail {
 
+// A window is drawn, and a widget that only shows follows its model, at most about 30 times a
+// second: an exchange moves its progress bar every 10 ms, and drawing each step would cost more
+// than the exchange itself. What changed within a period is shown together at its end.
+inline constexpr std::chrono::milliseconds kRefreshInterval{33};
+
 class WindowWidget : public QMainWindow {
  public:
+  WindowWidget();
   std::function<void()> on_close_box;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void paint_pending();
+
+  QTimer paint_timer_;
+  std::chrono::steady_clock::time_point last_paint_;
 };
 
 // An unframed panel shows its caption in the middle, under its children.

@@ -115,6 +115,11 @@ QWidget* WindowBinding::widget_for(const controls::Control& control) const {
   return found == mirror_of_.end() ? nullptr : found->second->widget();
 }
 
+void WindowBinding::flush() {
+  for (const auto& mirror : mirrors_)
+    mirror->flush();
+}
+
 void WindowBinding::bind_children(const controls::Container& container, QWidget* client) {
   for (controls::Control* child : container.children()) {
     auto mirror = make_mirror(*child, client, services_);

@@ -26,6 +26,10 @@ class WindowBinding {
   // The widget that shows the control (the top-level widget for the window), or nullptr.
   QWidget* widget_for(const controls::Control& control) const;
 
+  // Shows now what would show at the end of the refresh period: changes to the widgets that only
+  // show reach them at most about 30 times a second.
+  void flush();
+
   // Keeps one control's widget like its model; defined in ui/mirror.h.
   class Mirror;
 

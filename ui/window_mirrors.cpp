@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <algorithm>
 #include <utility>
 
 #include "ui/conversions.h"
@@ -31,8 +32,11 @@ void WindowMirror::update_widget() {
     widget.setWindowTitle(title);
   update_menu(widget);
   widget.setEnabled(window_.enabled());
-  apply_font(*client_, window_.font());
-  paint(*client_, window_.font().color, controls::kColorWindow);
+  if (applied_font_ != window_.font()) {
+    apply_font(*client_, window_.font());
+    paint(*client_, window_.font().color, controls::kColorWindow);
+    applied_font_ = window_.font();
+  }
   update_geometry(widget);
 
   if (widget.isHidden() == window_.visible()) {
@@ -78,7 +82,15 @@ void WindowMirror::update_menu(QMainWindow& widget) {
   auto shape = shape_of(window_.menu());
   if (shape == menu_shape_)
     return;
+  // An exchange disables an item and enables it again: that much changes the actions, since a
+  // new bar lays out and draws the whole window again.
+  if (has_menu_ && same_items(shape, menu_shape_)) {
+    menu_shape_ = std::move(shape);
+    update_actions(menu_shape_, 0);
+    return;
+  }
   menu_shape_ = std::move(shape);
+  actions_.clear();
   has_menu_ = !window_.menu().empty();
   if (!has_menu_) {
     widget.setMenuBar(nullptr);
@@ -91,6 +103,16 @@ void WindowMirror::update_menu(QMainWindow& widget) {
   widget.setMenuBar(bar);
 }
 
+std::size_t WindowMirror::update_actions(const std::vector<MenuShape>& items, std::size_t next) {
+  for (const MenuShape& item : items) {
+    QAction* action = actions_.at(next++);
+    action->setVisible(item.visible);
+    action->setEnabled(item.enabled);
+    next = update_actions(item.items, next);
+  }
+  return next;
+}
+
 template <typename Target>
 void WindowMirror::add_items(Target& target, const std::vector<controls::MenuItem>& items,
                              const std::vector<std::size_t>& path) {
@@ -99,11 +121,11 @@ void WindowMirror::add_items(Target& target, const std::vector<controls::MenuIte
     std::vector<std::size_t> item_path = path;
     item_path.push_back(i);
     QAction* action = nullptr;
+    QMenu* menu = nullptr;
     if (item.caption == "-") {
       action = target.addSeparator();
     } else if (!item.items.empty()) {
-      QMenu* menu = target.addMenu(from_utf8(item.caption));
-      add_items(*menu, item.items, item_path);
+      menu = target.addMenu(from_utf8(item.caption));
       // Opening a submenu is a click on its item, which may update the items first.
       QObject::connect(menu, &QMenu::aboutToShow, menu, [this, item_path] { click(item_path); });
       action = menu->menuAction();
@@ -114,6 +136,9 @@ void WindowMirror::add_items(Target& target, const std::vector<controls::MenuIte
     }
     action->setVisible(item.visible);
     action->setEnabled(item.enabled);
+    actions_.push_back(action);
+    if (menu != nullptr)
+      add_items(*menu, item.items, item_path);
   }
 }
 
@@ -146,6 +171,13 @@ std::vector<WindowMirror::MenuShape> WindowMirror::shape_of(
     shape.push_back({item.caption, item.visible, item.enabled, shape_of(item.items)});
   }
   return shape;
+}
+
+bool WindowMirror::same_items(const std::vector<MenuShape>& a, const std::vector<MenuShape>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const MenuShape& x, const MenuShape& y) {
+                      return x.caption == y.caption && same_items(x.items, y.items);
+                    });
 }
 
 // ---- Panel ----

@@ -10,6 +10,7 @@
 #include "controls/controls.h"
 #include "ui/mirror.h"
 
+class QAction;
 class QMainWindow;
 
 namespace tablo::ui::detail {
@@ -40,10 +41,14 @@ class WindowMirror : public Mirror {
   };
 
   static std::vector<MenuShape> shape_of(const std::vector<controls::MenuItem>& items);
+  // The same items under the same captions, whatever they enable or show.
+  static bool same_items(const std::vector<MenuShape>& a, const std::vector<MenuShape>& b);
 
   void update_geometry(QMainWindow& widget);
   void centre(QWidget& widget);
   void update_menu(QMainWindow& widget);
+  // Returns the next action after the items.
+  std::size_t update_actions(const std::vector<MenuShape>& items, std::size_t next);
   template <typename Target>
   void add_items(Target& target, const std::vector<controls::MenuItem>& items,
                  const std::vector<std::size_t>& path);
@@ -52,8 +57,11 @@ class WindowMirror : public Mirror {
   controls::Window& window_;
   QWidget* client_ = nullptr;
   std::vector<MenuShape> menu_shape_;
+  // The actions of the items, each before those of its submenu.
+  std::vector<QAction*> actions_;
   bool has_menu_ = false;
   std::optional<Placement> applied_;
+  std::optional<controls::Font> applied_font_;
 };
 
 class PanelMirror : public Mirror {

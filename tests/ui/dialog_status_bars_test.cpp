@@ -41,6 +41,7 @@ class DialogStatusBars : public ::testing::Test {
   // The bar lies along the bottom of the window's client area, tall enough for its one line.
   static void expect_whole_at_bottom(WindowBinding& binding, controls::Window& window,
                                      controls::StatusBar& bar_model) {
+    binding.flush();
     QApplication::processEvents();
     const QWidget* widget = binding.widget_for(window);
     const auto* bar = qobject_cast<QStatusBar*>(binding.widget_for(bar_model));

@@ -200,6 +200,54 @@ TEST_F(Binding, TheCloseBoxAsksTheModelWhichHidesTheWindow) {
   EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(Binding, AnItemEnabledOrHiddenChangesOnItsOwnActionInTheSameBar) {
+  std::vector<std::string> clicks;
+  const auto item = [&clicks](const char* caption) {
+    return controls::MenuItem{
+        caption, true, true, [&clicks, caption] { clicks.push_back(caption); }, {}};
+  };
+  form.set_menu({{"File",
+                  true,
+                  true,
+                  nullptr,
+                  {item("Open"),
+                   {"Recent", true, true, nullptr, {item("First"), item("Second")}},
+                   {"-", true, true, nullptr, {}},
+                   item("Exit")}},
+                 item("Help")});
+  auto& window = widget<QMainWindow>(form);
+  const QMenuBar* bar = window.menuBar();
+  QMenu* file = bar->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->actions().size(), 4);
+  QMenu* recent = file->actions()[1]->menu();
+  ASSERT_NE(recent, nullptr);
+
+  form.set_menu_item_enabled("Second", false);
+  form.set_menu_item_enabled("Open", false);
+  EXPECT_EQ(window.menuBar(), bar);
+  EXPECT_FALSE(file->actions()[0]->isEnabled());
+  EXPECT_TRUE(file->actions()[1]->isEnabled());
+  EXPECT_TRUE(recent->actions()[0]->isEnabled());
+  EXPECT_FALSE(recent->actions()[1]->isEnabled());
+  EXPECT_TRUE(file->actions()[3]->isEnabled());
+  EXPECT_TRUE(bar->actions()[1]->isEnabled());
+
+  recent->actions()[1]->trigger();
+  form.set_menu_item_enabled("Second", true);
+  recent->actions()[1]->trigger();
+  bar->actions()[1]->trigger();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Second", "Help"}));
+
+  auto menu = form.menu();
+  menu[0].items[3].visible = false;
+  form.set_menu(menu);
+  EXPECT_EQ(window.menuBar(), bar);
+  EXPECT_FALSE(file->actions()[3]->isVisible());
+  EXPECT_TRUE(file->actions()[2]->isVisible());
+  EXPECT_FALSE(file->actions()[0]->isEnabled());
+}
+
 // ---- What every control shares ----
 
 TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
@@ -212,20 +260,26 @@ TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
     SCOPED_TRACE(shown->metaObject()->className());
     const controls::Rect before = control->geometry();
 
+    // The widgets that only show follow within a refresh period; flush() ends the period.
     control->set_geometry({5, 6, 70, 30});
+    binding->flush();
     EXPECT_EQ(shown->geometry(), QRect(5, 6, 70, 30));
     control->set_enabled(false);
+    binding->flush();
     EXPECT_FALSE(shown->isEnabled());
     control->set_font({"Tahoma", 14, true, controls::kColorMaroon});
+    binding->flush();
     EXPECT_EQ(shown->font().pixelSize(), 14);
     EXPECT_TRUE(shown->font().bold());
     EXPECT_EQ(shown->palette().color(QPalette::Active, QPalette::WindowText), QColor(0x80, 0, 0));
     control->set_visible(false);
+    binding->flush();
     EXPECT_TRUE(shown->isHidden());
 
     control->set_visible(true);
     control->set_enabled(true);
     control->set_geometry(before);
+    binding->flush();
     EXPECT_FALSE(shown->isHidden());
     EXPECT_TRUE(shown->isEnabled());
   }
@@ -242,6 +296,7 @@ TEST_F(Binding, TextsReachTheWidgetsAsUtf8) {
   form.combo.set_item_index(0);
   form.memo.add_line(georgian);
   form.status.set_panels({{georgian, 100, Alignment::Left}});
+  binding->flush();
 
   EXPECT_EQ(text_of(widget<QLabel>(form.label).text()), georgian);
   EXPECT_EQ(text_of(widget<QPushButton>(form.button).text()), georgian);
@@ -480,6 +535,7 @@ TEST_F(Binding, AMemoShowsTheModelsLinesThroughAppendsCapAndClear) {
   controls::Memo& memo = form.memo;
   auto& view = widget<QPlainTextEdit>(form.memo);
   const auto expect_same = [&] {
+    binding->flush();
     QStringList lines;
     for (const auto& line : memo.lines())
       lines.append(QString::fromStdString(line));
@@ -502,6 +558,7 @@ TEST_F(Binding, AMemoShowsTheModelsLinesThroughAppendsCapAndClear) {
 TEST_F(Binding, ProgressAndStatusBarsFollowTheModel) {
   form.progress.set_range(0, 10);
   form.progress.set_position(4);
+  binding->flush();
   auto& progress = widget<QProgressBar>(form.progress);
   EXPECT_EQ(progress.minimum(), 0);
   EXPECT_EQ(progress.maximum(), 10);
@@ -511,6 +568,7 @@ TEST_F(Binding, ProgressAndStatusBarsFollowTheModel) {
                           {"Ready", 100, Alignment::Center},
                           {"", 50, Alignment::Right}});
   form.status.set_panel_text(1, "ჩაწერა");
+  binding->flush();
   const auto labels = widget<QStatusBar>(form.status).findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 3);
   EXPECT_EQ(text_of(labels[0]->text()), "COM1");
@@ -519,6 +577,75 @@ TEST_F(Binding, ProgressAndStatusBarsFollowTheModel) {
   EXPECT_EQ(labels[1]->maximumWidth(), 100);
   EXPECT_TRUE(labels[1]->alignment().testFlag(Qt::AlignHCenter));
   EXPECT_TRUE(labels[2]->alignment().testFlag(Qt::AlignRight));
+}
+
+// Paint events a widget received.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      ++paints;
+    return false;
+  }
+};
+
+TEST_F(Binding, ChangesWithinARefreshPeriodAreShownAndDrawnWhenItEnds) {
+  auto& progress = widget<QProgressBar>(form.progress);
+  PaintCounter counter;
+  progress.installEventFilter(&counter);
+  ASSERT_TRUE(QTest::qWaitFor([&counter] { return counter.paints > 0; }));
+
+  // The second paint asked for comes too soon after the first: it is held, never dropped, and the
+  // window goes on drawing later changes.
+  progress.repaint();
+  progress.repaint();
+  const int held = counter.paints;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > held; }));
+
+  form.progress.set_range(0, 10);
+  for (int position = 1; position <= 5; ++position)
+    form.progress.set_position(position);
+  form.memo.add_line("one");
+  form.memo.add_line("two");
+  form.status.set_panels({{"Sending", 100, Alignment::Left}});
+  form.status.set_panel_text(0, "Sent OK");
+  const int drawn = counter.paints;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return progress.value() == 5 && counter.paints > drawn; }));
+  EXPECT_EQ(text_of(widget<QPlainTextEdit>(form.memo).toPlainText()), "one\ntwo");
+  const auto* label = widget<QStatusBar>(form.status).findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(text_of(label->text()), "Sent OK");
+
+  // A change still waiting when the window goes reaches nothing.
+  form.progress.set_position(6);
+  form.progress.set_position(7);
+  binding.reset();
+  QTest::qWait(2 * 33);
+}
+
+TEST_F(Binding, WhatChangedBehindAHiddenWindowShowsWithIt) {
+  form.hide();
+  form.memo.add_line("one");
+  form.status.set_panels({{"Reading Ok", 100, Alignment::Left}});
+  form.progress.set_range(0, 10);
+  form.progress.set_position(3);
+  form.show();
+  EXPECT_EQ(text_of(widget<QPlainTextEdit>(form.memo).toPlainText()), "one");
+  const auto* label = widget<QStatusBar>(form.status).findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(text_of(label->text()), "Reading Ok");
+  EXPECT_EQ(widget<QProgressBar>(form.progress).value(), 3);
+
+  // A bar its own model hid shows again when the model says so.
+  auto& progress = widget<QProgressBar>(form.progress);
+  form.progress.set_visible(false);
+  binding->flush();
+  EXPECT_TRUE(progress.isHidden());
+  form.progress.set_visible(true);
+  EXPECT_TRUE(QTest::qWaitFor([&progress] { return progress.isVisible(); }));
 }
 
 // ---- Failures ----
