@@ -43,9 +43,9 @@ struct ExchangeResult {
   ExchangeStep step = ExchangeStep::Discovery;
   // Fields 1 to 32 as the tablo holds them (the slots as the window shows them after a read);
   // only when they were read back.
-  std::optional<link::ValueFieldArray> values;
+  std::optional<link::ValueFieldArray> values = {};
   // The port of the tablo; empty when none was found.
-  std::string port;
+  std::string port = {};
   // DamagedSlot: the first checked slot that holds a damaged line.
   int damaged_slot = 0;
 
