@@ -162,7 +162,15 @@ struct Totals {
   Wire first;
 };
 
-void report(const char* what, const Totals& totals, const std::string& status) {
+// What a section is held to; a whole-cycle share of 0 has no target.
+struct Targets {
+  double wall_per_wire = 0.0;
+  double waiting_share = 0.0;
+  double whole_share = 0.0;
+};
+
+void report(const char* what, const Totals& totals, const std::string& status,
+            const Targets& targets) {
   const auto share = [&](Phase phase) {
     return 100.0 * totals.processor[phase].count() / totals.wall[phase].count();
   };
@@ -174,18 +182,22 @@ void report(const char* what, const Totals& totals, const std::string& status) {
   std::printf("  wire time                        %.1f ms\n",
               tablo::bench::wire_time(totals.first.bytes).count());
   std::printf("  median wall time                 %.1f ms\n", tablo::bench::median(totals.walls));
-  std::printf("  median wall / wire               %.3f   (target at most 1.05)\n",
-              tablo::bench::median(totals.ratios));
+  std::printf("  median wall / wire               %.3f   (target at most %.2f)\n",
+              tablo::bench::median(totals.ratios), targets.wall_per_wire);
   std::printf(
-      "  cpu while waiting for replies    %.2f%% of one core   (target at most 1%%; %.1f ms "
+      "  cpu while waiting for replies    %.2f%% of one core   (target at most %g%%; %.1f ms "
       "a run)\n",
-      share(kWaiting), totals.wall[kWaiting].count() / static_cast<double>(runs));
+      share(kWaiting), targets.waiting_share,
+      totals.wall[kWaiting].count() / static_cast<double>(runs));
   std::printf("  cpu while replies come in        %.2f%% of one core   (%.1f ms a run)\n",
               share(kReceiving), totals.wall[kReceiving].count() / static_cast<double>(runs));
   std::printf("  cpu in the program's own work    %.2f%% of one core   (%.1f ms a run)\n",
               share(kWorking), totals.wall[kWorking].count() / static_cast<double>(runs));
-  std::printf("  median cpu over the whole cycle  %.2f%% of one core\n",
+  std::printf("  median cpu over the whole cycle  %.2f%% of one core",
               tablo::bench::median(totals.shares));
+  if (targets.whole_share > 0.0)
+    std::printf("   (target at most %g%%)", targets.whole_share);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -289,7 +301,9 @@ int main(int argc, char** argv) {
   for (const std::string& line : bare.first.lines)
     std::printf("    %s\n", line.size() > 72 ? (line.substr(0, 69) + "...").c_str() : line.c_str());
   const std::string status = main_window.status_bar.panel_text(0);
-  report("Services alone, no window drawn", bare, status);
-  report("Windows bound and drawn (offscreen)", drawn, status);
+  report("Services alone, no window drawn", bare, status,
+         {.wall_per_wire = 1.05, .waiting_share = 1.0});
+  report("Windows bound and drawn (offscreen)", drawn, status,
+         {.wall_per_wire = 1.01, .waiting_share = 2.0, .whole_share = 4.0});
   return 0;
 }

@@ -88,15 +88,21 @@ void WindowBinding::Mirror::model_changed() {
     pending_->while_hidden = true;
     return;
   }
-  if (pending_->timer.isActive())
-    return;
   const auto since = std::chrono::steady_clock::now() - last_sync_;
-  if (since >= detail::kRefreshInterval) {
+  const auto hold = hold_for();
+  if (since >= hold) {
     sync();
     return;
   }
-  pending_->timer.start(
-      std::chrono::ceil<std::chrono::milliseconds>(detail::kRefreshInterval - since));
+  // A change that may not wait as long as the one before it brings the time forward.
+  const auto due = std::chrono::ceil<std::chrono::milliseconds>(hold - since);
+  if (pending_->timer.isActive() && pending_->timer.remainingTimeAsDuration() <= due)
+    return;
+  pending_->timer.start(due);
+}
+
+std::chrono::milliseconds WindowBinding::Mirror::hold_for() const {
+  return detail::kRefreshInterval;
 }
 
 void WindowBinding::Mirror::update_control(controls::Color background, bool button_face) {

@@ -42,6 +42,8 @@ class WindowBinding::Mirror {
   void follow_at_refresh_rate() { throttled_ = true; }
 
   virtual void update_widget() = 0;
+  // How long a followed change may wait after the last one shown.
+  virtual std::chrono::milliseconds hold_for() const;
 
   // The common state of a child control.
   void update_control(controls::Color background = controls::kColorWindow,

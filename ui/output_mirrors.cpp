@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "ui/conversions.h"
+#include "ui/widgets.h"
 
 namespace tablo::ui::detail {
 
@@ -118,6 +119,17 @@ ProgressBarMirror::ProgressBarMirror(controls::ProgressBar& bar, QWidget* parent
   follow_at_refresh_rate();
 }
 
+// Each frame of the bar costs about half a millisecond of drawing: while it only grows it is
+// drawn about 15 times a second. Anything else, its end included, shows at the usual rate.
+std::chrono::milliseconds ProgressBarMirror::hold_for() const {
+  constexpr std::chrono::milliseconds kGrowthInterval{66};
+  const auto& widget = static_cast<const QProgressBar&>(*this->widget());
+  const bool growing = widget.minimum() == bar_.min_value() &&
+                       widget.maximum() == bar_.max_value() && bar_.position() > widget.value() &&
+                       bar_.position() < bar_.max_value();
+  return growing ? kGrowthInterval : kRefreshInterval;
+}
+
 void ProgressBarMirror::update_widget() {
   auto& widget = static_cast<QProgressBar&>(*this->widget());
   widget.setRange(bar_.min_value(), bar_.max_value());
@@ -129,7 +141,7 @@ void ProgressBarMirror::update_widget() {
 
 StatusBarMirror::StatusBarMirror(controls::StatusBar& bar, QWidget* parent, QtServices& services)
     : Mirror(bar, services), bar_(bar) {
-  auto* widget = new QStatusBar(parent);
+  auto* widget = new StatusBar(parent);
   widget->setSizeGripEnabled(false);
   set_widget(widget);
   follow_at_refresh_rate();

@@ -2,6 +2,7 @@
 
 // The mirrors of what only shows: the label, the image, the log memo, progress and status bars.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class ProgressBarMirror : public Mirror {
 
  protected:
   void update_widget() override;
+  std::chrono::milliseconds hold_for() const override;
 
  private:
   controls::ProgressBar& bar_;

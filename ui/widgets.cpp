@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "ui/conversions.h"
@@ -48,6 +49,29 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
     on_close_box();
 }
 
+bool StatusBar::event(QEvent* event) {
+  if (event->type() != QEvent::LayoutRequest)
+    return QStatusBar::event(event);
+  // The layout has placed the panels by now; a panel that only shows a new text draws itself.
+  std::vector<Item> items = layout();
+  const int font_height = fontMetrics().height();
+  if (items == laid_out_ && font_height == font_height_)
+    return QWidget::event(event);
+  laid_out_ = std::move(items);
+  font_height_ = font_height;
+  return QStatusBar::event(event);
+}
+
+// What QStatusBar's own handling looks at: where the panels are and the heights they ask for.
+std::vector<StatusBar::Item> StatusBar::layout() const {
+  std::vector<Item> items;
+  for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    items.push_back({child->geometry(), child->isVisible(), child->minimumHeight(),
+                     child->maximumHeight(), child->minimumSizeHint().height()});
+  }
+  return items;
+}
+
 void PanelFrame::set_caption(const QString& caption) {
   if (caption_ == caption)
     return;
@@ -56,7 +80,10 @@ void PanelFrame::set_caption(const QString& caption) {
 }
 
 void PanelFrame::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
+  // A child drawn again (a progress bar's next frame) asks for its own area only, where the
+  // frame would be clipped away whole.
+  if (!contentsRect().contains(event->rect()))
+    QFrame::paintEvent(event);
   if (caption_.isEmpty())
     return;
   QPainter painter(this);

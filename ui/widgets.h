@@ -6,10 +6,13 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QRect>
+#include <QStatusBar>
 #include <QString>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace tablo::ui::detail {
 
@@ -32,6 +35,30 @@ class WindowWidget : public QMainWindow {
 
   QTimer paint_timer_;
   std::chrono::steady_clock::time_point last_paint_;
+};
+
+// QStatusBar draws itself whole after every layout request, and a panel's new text makes one,
+// though only that panel changed. The bar is drawn again only when its layout did change.
+class StatusBar : public QStatusBar {
+ public:
+  using QStatusBar::QStatusBar;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  struct Item {
+    QRect geometry;
+    bool visible = false;
+    int min_height = 0;
+    int max_height = 0;
+    int hint_height = 0;
+    bool operator==(const Item&) const = default;
+  };
+  std::vector<Item> layout() const;
+
+  std::vector<Item> laid_out_;
+  int font_height_ = -1;
 };
 
 // An unframed panel shows its caption in the middle, under its children.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -624,6 +626,76 @@ TEST_F(Binding, ChangesWithinARefreshPeriodAreShownAndDrawnWhenItEnds) {
   form.progress.set_position(7);
   binding.reset();
   QTest::qWait(2 * 33);
+}
+
+// The window as it is on the screen and as it would be drawn afresh now, in the area of one widget:
+// what is drawn only in part, or later, must end up the same.
+class Screen {
+ public:
+  explicit Screen(QWidget& widget) : widget_(widget), window_(*widget.window()) {}
+
+  bool shows_as_drawn() const {
+    const QRect area =
+        QRect(widget_.mapTo(&window_, QPoint(0, 0)), widget_.size()) & window_.rect();
+    const QImage shown =
+        window_.screen()
+            ->grabWindow(window_.winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    // The whole window, so that gradients fall on the same pixels as on the screen.
+    const QImage drawn = window_.grab().toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown == drawn;
+  }
+
+ private:
+  QWidget& widget_;
+  QWidget& window_;
+};
+
+TEST_F(Binding, ProgressAndStatusBarsOnTheScreenEndAsTheirModelsDrawnAfresh) {
+  form.status.set_geometry({0, form.client_height() - 20, form.client_width(), 20});
+  const Screen progress(widget<QProgressBar>(form.progress));
+  const Screen status(widget<QStatusBar>(form.status));
+  form.progress.set_range(0, 1000);
+  form.status.set_panels({{"COM1", 60, Alignment::Left}, {"", 100, Alignment::Left}});
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } rows[] = {
+      {"a panel's text", [this] { form.status.set_panel_text(1, "Sending"); }},
+      {"a longer text", [this] { form.status.set_panel_text(1, "ჩაწერა OK, 10 values"); }},
+      {"a panel's width",
+       [this] {
+         form.status.set_panels({{"COM1", 90, Alignment::Left}, {"Sending", 100, Alignment::Left}});
+       }},
+      {"another panel",
+       [this] {
+         form.status.set_panels({{"COM1", 90, Alignment::Left},
+                                 {"Sent OK", 80, Alignment::Right},
+                                 {"x", 50, Alignment::Center}});
+       }},
+      {"the bar's width", [this] { form.status.set_width(300); }},
+      {"a bar that grows",
+       [this] {
+         for (int position = 0; position <= 600; position += 50) {
+           form.progress.set_position(position);
+           QTest::qWait(10);
+         }
+         // Drawn less often while it grows, but its last step is never lost.
+         auto& bar = widget<QProgressBar>(form.progress);
+         EXPECT_TRUE(QTest::qWaitFor([&bar] { return bar.value() == 600; }, 1000));
+       }},
+      {"a bar that starts again", [this] { form.progress.set_position(0); }},
+      {"a full bar", [this] { form.progress.set_position(1000); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.change);
+    row.apply();
+    // The widgets follow now; what they show is drawn within the window's refresh period.
+    binding->flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.shows_as_drawn(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status.shows_as_drawn(); }, 1000));
+  }
 }
 
 TEST_F(Binding, WhatChangedBehindAHiddenWindowShowsWithIt) {
