@@ -18,15 +18,15 @@ link::ControllerSettings MainWindow::controller_settings() const {
 }
 
 void MainWindow::show_controller_settings(const link::ControllerSettings& settings) {
-  for (const link::FieldSpec* spec : link::fields_in_application_order()) {
-    if (!settings.has(spec->field))
+  for (const link::FieldRule* rule : link::fields_in_application_order()) {
+    if (!settings.has(rule->field))
       continue;
     // A mode's selector comes first: its handler picks a side, which the auto-controls dialog
     // then sets.
-    const link::FieldValue& value = settings[spec->field];
-    show_controller_field(*spec, value);
-    program_.settings_dialog.show_controller_field(*spec, value);
-    program_.auto_controls.show_controller_field(*spec, value);
+    const link::FieldValue& value = settings[rule->field];
+    show_controller_field(*rule, value);
+    program_.settings_dialog.show_controller_field(*rule, value);
+    program_.auto_controls.show_controller_field(*rule, value);
   }
 }
 
@@ -40,9 +40,9 @@ void MainWindow::fill_controller_settings(link::ControllerSettings& settings) co
   settings[F::OnTime].time = on_time;
 }
 
-void MainWindow::show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value) {
+void MainWindow::show_controller_field(const link::FieldRule& rule, const link::FieldValue& value) {
   using F = link::ControllerField;
-  switch (spec.field) {
+  switch (rule.field) {
     case F::BrightnessMode:
       brightness.set_item_index(value.number);
       brightness_chosen();
@@ -84,8 +84,8 @@ void MainWindow::load_controller_settings() {
       link::load_controller_config(base::IniFile(settings_file()));
   // What the configuration does not keep is cleared first: the handler that the clearing fires
   // sees the kept values from before the load.
-  show_controller_settings(settings.only([](const link::FieldSpec& spec) { return !spec.kept(); }));
-  show_controller_settings(settings.only(&link::FieldSpec::kept));
+  show_controller_settings(settings.only([](const link::FieldRule& rule) { return !rule.kept(); }));
+  show_controller_settings(settings.only(&link::FieldRule::kept));
   program_.auto_controls.refresh_sides();
   program_.settings_dialog.offer_timer_choice();
 }

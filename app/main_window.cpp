@@ -279,12 +279,12 @@ void MainWindow::clock_tick() {
 
 bool MainWindow::brightness_automatic() const {
   return brightness.item_index() >=
-         link::field_spec(link::ControllerField::BrightnessMode).automatic_item();
+         link::field_rule(link::ControllerField::BrightnessMode).automatic_item();
 }
 
 bool MainWindow::back_light_automatic() const {
   return back_light.item_index() >=
-         link::field_spec(link::ControllerField::BackLightMode).automatic_item();
+         link::field_rule(link::ControllerField::BackLightMode).automatic_item();
 }
 
 void MainWindow::brightness_chosen() {

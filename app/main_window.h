@@ -186,7 +186,7 @@ class MainWindow : public controls::Window {
   void show_controller_settings(const link::ControllerSettings& settings);
   // This window's part: the brightness and back-light selectors and the four times.
   void fill_controller_settings(link::ControllerSettings& settings) const;
-  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
+  void show_controller_field(const link::FieldRule& rule, const link::FieldValue& value);
   void save_controller_settings();
   void load_controller_settings();
   // Sends a controller settings frame ("SETS=...") and reports its outcome.

@@ -233,16 +233,16 @@ void AutoControlsDialog::fill_controller_settings(link::ControllerSettings& sett
   settings[F::EveningBrightness].number = night_brightness.item_index();
 }
 
-void AutoControlsDialog::show_controller_field(const link::FieldSpec& spec,
+void AutoControlsDialog::show_controller_field(const link::FieldRule& rule,
                                                const link::FieldValue& value) {
   using F = link::ControllerField;
-  const auto show_side = [&spec, &value](controls::RadioGroup& side) {
-    if (value.number >= spec.automatic_item())
+  const auto show_side = [&rule, &value](controls::RadioGroup& side) {
+    if (value.number >= rule.automatic_item())
       side.set_item_index(kByTime);
     if (value.side)
       side.set_item_index(*value.side);
   };
-  switch (spec.field) {
+  switch (rule.field) {
     case F::BrightnessMode:
       show_side(brightness_mode);
       break;

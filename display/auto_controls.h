@@ -74,7 +74,7 @@ class AutoControlsDialog : public controls::Window {
   // ---- Its part of the controller's settings: the automatic sides, corrections and levels ----
   void fill_controller_settings(link::ControllerSettings& settings) const;
   // A mode's side follows its selector: at the automatic item it starts by time.
-  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
+  void show_controller_field(const link::FieldRule& rule, const link::FieldValue& value);
   // Pickers for a side by time, its corrections for a side by schedule.
   void enable_for_current_modes();
   void window_shown();

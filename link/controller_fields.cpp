@@ -20,7 +20,7 @@ constexpr int kByTime = 0;
 constexpr int kBySchedule = 1;
 
 // Adding a field: one row here, and the control of the window that shows it.
-const std::array<FieldSpec, kControllerFieldCount> kTable = {{
+const std::array<FieldRule, kControllerFieldCount> kTable = {{
     {.field = F::BrightnessMode,
      .sets_position = 1,
      .read_position = 14,
@@ -220,19 +220,19 @@ const std::array<FieldSpec, kControllerFieldCount> kTable = {{
      .application_order = 19},
 }};
 
-bool in_range(const FieldSpec& spec, int value) {
-  return value >= spec.minimum && value <= spec.maximum;
+bool in_range(const FieldRule& rule, int value) {
+  return value >= rule.minimum && value <= rule.maximum;
 }
 
 // The number that goes out for a field as the windows hold it, after the sending rules; nothing
 // for a time that is no time of day.
-std::optional<int> sent_number(const FieldSpec& spec, const FieldValue& value) {
-  if (spec.sent_as)
-    return *spec.sent_as;
-  const int number = spec.first_when_none && value.number < 0 ? 0 : value.number;
-  switch (spec.kind) {
+std::optional<int> sent_number(const FieldRule& rule, const FieldValue& value) {
+  if (rule.sent_as)
+    return *rule.sent_as;
+  const int number = rule.first_when_none && value.number < 0 ? 0 : value.number;
+  switch (rule.kind) {
     case FieldKind::Mode:
-      return number >= spec.automatic_item() ? number + std::max(value.side.value_or(0), 0)
+      return number >= rule.automatic_item() ? number + std::max(value.side.value_or(0), 0)
                                              : number;
     case FieldKind::MinuteOfDay:
       return time_text_to_minutes(value.time);
@@ -246,46 +246,46 @@ std::optional<int> sent_number(const FieldSpec& spec, const FieldValue& value) {
 
 }  // namespace
 
-const std::array<FieldSpec, kControllerFieldCount>& controller_field_table() {
+const std::array<FieldRule, kControllerFieldCount>& controller_field_table() {
   return kTable;
 }
 
-const FieldSpec& field_spec(ControllerField field) {
+const FieldRule& field_rule(ControllerField field) {
   return kTable[static_cast<std::size_t>(field)];
 }
 
-const std::array<const FieldSpec*, kControllerFieldCount>& fields_in_application_order() {
-  static const std::array<const FieldSpec*, kControllerFieldCount> ordered = [] {
-    std::array<const FieldSpec*, kControllerFieldCount> specs{};
-    std::transform(kTable.begin(), kTable.end(), specs.begin(),
-                   [](const FieldSpec& spec) { return &spec; });
-    std::sort(specs.begin(), specs.end(), [](const FieldSpec* a, const FieldSpec* b) {
+const std::array<const FieldRule*, kControllerFieldCount>& fields_in_application_order() {
+  static const std::array<const FieldRule*, kControllerFieldCount> ordered = [] {
+    std::array<const FieldRule*, kControllerFieldCount> rules{};
+    std::transform(kTable.begin(), kTable.end(), rules.begin(),
+                   [](const FieldRule& rule) { return &rule; });
+    std::sort(rules.begin(), rules.end(), [](const FieldRule* a, const FieldRule* b) {
       return a->application_order < b->application_order;
     });
-    return specs;
+    return rules;
   }();
   return ordered;
 }
 
 std::optional<ControllerFields> convert_controller_fields(const ValueFieldArray& fields) {
   ControllerFields converted;
-  for (const FieldSpec& spec : kTable) {
-    const std::string& text = fields[static_cast<std::size_t>(spec.read_position)];
+  for (const FieldRule& rule : kTable) {
+    const std::string& text = fields[static_cast<std::size_t>(rule.read_position)];
     // A 31-field reply keeps field 32 from before, which may never have been set.
-    if (spec.read_position == kReadFieldCount && text.empty())
+    if (rule.read_position == kReadFieldCount && text.empty())
       continue;
     const auto number = base::to_integer<int>(text);
     if (!number)
       return std::nullopt;
     int value = *number;
-    if (spec.kind == FieldKind::MinuteOfDay && !in_range(spec, value))
+    if (rule.kind == FieldKind::MinuteOfDay && !in_range(rule, value))
       return std::nullopt;
-    if (spec.kind == FieldKind::Correction) {
+    if (rule.kind == FieldKind::Correction) {
       if (value < 0 || value > kLargestByte)
         return std::nullopt;
       value = decode_correction(value);
     }
-    converted.numbers[static_cast<std::size_t>(spec.field)] = value;
+    converted.numbers[static_cast<std::size_t>(rule.field)] = value;
   }
   return converted;
 }
@@ -298,32 +298,32 @@ FieldValue& ControllerSettings::operator[](ControllerField field) {
 }
 
 ControllerSettings ControllerSettings::only(
-    const std::function<bool(const FieldSpec&)>& keep) const {
+    const std::function<bool(const FieldRule&)>& keep) const {
   ControllerSettings kept;
-  for (const FieldSpec& spec : kTable) {
-    if (has(spec.field) && keep(spec))
-      kept[spec.field] = (*this)[spec.field];
+  for (const FieldRule& rule : kTable) {
+    if (has(rule.field) && keep(rule))
+      kept[rule.field] = (*this)[rule.field];
   }
   return kept;
 }
 
 ControllerSettings settings_from_reply(const ControllerFields& fields) {
   ControllerSettings settings;
-  for (const FieldSpec& spec : kTable) {
-    const std::optional<int> number = fields[spec.field];
+  for (const FieldRule& rule : kTable) {
+    const std::optional<int> number = fields[rule.field];
     if (!number)
       continue;
-    FieldValue& value = settings[spec.field];
-    if (!spec.from_reply) {
-      value.number = spec.cleared;
+    FieldValue& value = settings[rule.field];
+    if (!rule.from_reply) {
+      value.number = rule.cleared;
       continue;
     }
-    switch (spec.kind) {
+    switch (rule.kind) {
       case FieldKind::Mode:
         // At or above its automatic item a mode selects that item, and says which side runs.
-        value.number = std::min(*number, spec.automatic_item());
-        if (*number >= spec.automatic_item())
-          value.side = *number > spec.automatic_item() ? kBySchedule : kByTime;
+        value.number = std::min(*number, rule.automatic_item());
+        if (*number >= rule.automatic_item())
+          value.side = *number > rule.automatic_item() ? kBySchedule : kByTime;
         break;
       case FieldKind::MinuteOfDay:
         value.time = minutes_to_time_text(*number);
@@ -341,16 +341,16 @@ SettingsFrame settings_frame(const ControllerSettings& shown) {
   SettingsFrame frame{"SETS=", std::nullopt};
   // The times are checked before anything goes into the frame: a wrong one would set the
   // controller wrong, so none goes out.
-  for (const FieldSpec& spec : kTable) {
-    if (spec.kind == FieldKind::MinuteOfDay && !time_text_to_minutes(shown[spec.field].time)) {
-      frame.bad_time = spec.field;
+  for (const FieldRule& rule : kTable) {
+    if (rule.kind == FieldKind::MinuteOfDay && !time_text_to_minutes(shown[rule.field].time)) {
+      frame.bad_time = rule.field;
       return frame;
     }
   }
   std::array<int, kControllerFieldCount> by_position{};
-  for (const FieldSpec& spec : kTable)
-    by_position[static_cast<std::size_t>(spec.sets_position - 1)] =
-        *sent_number(spec, shown[spec.field]);
+  for (const FieldRule& rule : kTable)
+    by_position[static_cast<std::size_t>(rule.sets_position - 1)] =
+        *sent_number(rule, shown[rule.field]);
   for (int number : by_position)
     frame.text += std::to_string(number) + ",";
   return frame;
@@ -358,12 +358,12 @@ SettingsFrame settings_frame(const ControllerSettings& shown) {
 
 ControllerSettings sending_choices(const ControllerSettings& shown) {
   ControllerSettings choices;
-  for (const FieldSpec& spec : kTable) {
-    const int number = shown[spec.field].number;
-    if (spec.sent_as)
-      choices[spec.field].number = *spec.sent_as;
-    else if (spec.first_when_none && number < 0)
-      choices[spec.field].number = 0;
+  for (const FieldRule& rule : kTable) {
+    const int number = shown[rule.field].number;
+    if (rule.sent_as)
+      choices[rule.field].number = *rule.sent_as;
+    else if (rule.first_when_none && number < 0)
+      choices[rule.field].number = 0;
   }
   return choices;
 }
@@ -371,22 +371,22 @@ ControllerSettings sending_choices(const ControllerSettings& shown) {
 void save_controller_config(base::IniFile& ini, const ControllerSettings& settings) {
   struct Entry {
     ConfigKey key;
-    const FieldSpec* spec;
+    const FieldRule* rule;
     bool side;
   };
   std::vector<Entry> entries;
-  for (const FieldSpec& spec : kTable) {
-    entries.push_back({spec.config, &spec, false});
-    if (spec.kind == FieldKind::Mode)
-      entries.push_back({spec.side_config, &spec, true});
+  for (const FieldRule& rule : kTable) {
+    entries.push_back({rule.config, &rule, false});
+    if (rule.kind == FieldKind::Mode)
+      entries.push_back({rule.side_config, &rule, true});
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.key.order < b.key.order; });
   for (const Entry& entry : entries) {
-    const FieldValue& value = settings[entry.spec->field];
+    const FieldValue& value = settings[entry.rule->field];
     if (entry.side)
       ini.write_integer(kControllerSection, entry.key.name, value.side.value_or(-1));
-    else if (entry.spec->kind == FieldKind::MinuteOfDay)
+    else if (entry.rule->kind == FieldKind::MinuteOfDay)
       ini.write_string(kControllerSection, entry.key.name, value.time);
     else
       ini.write_integer(kControllerSection, entry.key.name, value.number);
@@ -395,17 +395,17 @@ void save_controller_config(base::IniFile& ini, const ControllerSettings& settin
 
 ControllerSettings load_controller_config(const base::IniFile& ini) {
   ControllerSettings settings;
-  for (const FieldSpec& spec : kTable) {
-    FieldValue& value = settings[spec.field];
-    if (!spec.kept()) {
-      value.number = spec.cleared;
-      if (spec.kind == FieldKind::Mode)
-        value.side = spec.cleared;
-    } else if (spec.kind == FieldKind::MinuteOfDay) {
-      value.time = ini.read_string(kControllerSection, spec.config.name, spec.load_default);
+  for (const FieldRule& rule : kTable) {
+    FieldValue& value = settings[rule.field];
+    if (!rule.kept()) {
+      value.number = rule.cleared;
+      if (rule.kind == FieldKind::Mode)
+        value.side = rule.cleared;
+    } else if (rule.kind == FieldKind::MinuteOfDay) {
+      value.time = ini.read_string(kControllerSection, rule.config.name, rule.load_default);
     } else {
-      value.number = ini.read_integer(kControllerSection, spec.config.name,
-                                      base::to_integer<int>(spec.load_default).value_or(0));
+      value.number = ini.read_integer(kControllerSection, rule.config.name,
+                                      base::to_integer<int>(rule.load_default).value_or(0));
     }
   }
   return settings;
@@ -414,8 +414,8 @@ ControllerSettings load_controller_config(const base::IniFile& ini) {
 std::vector<std::pair<std::string_view, std::optional<int>>> controller_report(
     const ControllerFields& fields) {
   std::vector<std::pair<std::string_view, std::optional<int>>> report;
-  for (const FieldSpec& spec : kTable)
-    report.emplace_back(spec.json_key, fields[spec.field]);
+  for (const FieldRule& rule : kTable)
+    report.emplace_back(rule.json_key, fields[rule.field]);
   return report;
 }
 

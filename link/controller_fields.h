@@ -64,7 +64,7 @@ struct ConfigKey {
   int order = 0;  // the place of the key when the section is written
 };
 
-struct FieldSpec {
+struct FieldRule {
   ControllerField field;
   int sets_position;  // 1 to 19 in "SETS="
   int read_position;  // 14 to 32 in the "READ=" reply
@@ -92,10 +92,10 @@ struct FieldSpec {
 };
 
 // The rows in the order of the wire.
-const std::array<FieldSpec, kControllerFieldCount>& controller_field_table();
-const FieldSpec& field_spec(ControllerField field);
+const std::array<FieldRule, kControllerFieldCount>& controller_field_table();
+const FieldRule& field_rule(ControllerField field);
 // The rows in the order the windows are set in.
-const std::array<const FieldSpec*, kControllerFieldCount>& fields_in_application_order();
+const std::array<const FieldRule*, kControllerFieldCount>& fields_in_application_order();
 
 // The controller fields of a reply as numbers, in the order of the wire: times in minutes,
 // corrections signed, modes as they travel.
@@ -127,7 +127,7 @@ class ControllerSettings {
   FieldValue& operator[](ControllerField field);
   const FieldValue& operator[](ControllerField field) const { return *fields_[index(field)]; }
   // The fields whose rows `keep` selects.
-  ControllerSettings only(const std::function<bool(const FieldSpec&)>& keep) const;
+  ControllerSettings only(const std::function<bool(const FieldRule&)>& keep) const;
 
  private:
   static std::size_t index(ControllerField field) { return static_cast<std::size_t>(field); }

@@ -117,7 +117,7 @@ class SettingsDialog : public controls::Window {
 
   // ---- Its part of the controller's settings (settings_frame.cpp): flashing and the options ----
   void fill_controller_settings(link::ControllerSettings& settings) const;
-  void show_controller_field(const link::FieldSpec& spec, const link::FieldValue& value);
+  void show_controller_field(const link::FieldRule& rule, const link::FieldValue& value);
   // After a configuration load: the timer choice is offered, and the choices follow it.
   void offer_timer_choice();
   // The port boxes show the link's port, parity and baud rate.

@@ -46,7 +46,7 @@ std::optional<app::ExchangeResult> SettingsDialog::send_controller_settings() {
   // The pickers always give "hh:mm:ss", but the configuration file can hold anything; a frame with
   // a wrong time would set the controller wrong, so none goes out.
   if (frame.bad_time) {
-    services_.standard_error(std::string(link::field_spec(*frame.bad_time).config.name) + " '" +
+    services_.standard_error(std::string(link::field_rule(*frame.bad_time).config.name) + " '" +
                              shown[*frame.bad_time].time +
                              "' is not a valid time (hh:mm:ss); the controller settings were "
                              "not sent");
@@ -65,10 +65,10 @@ void SettingsDialog::fill_controller_settings(link::ControllerSettings& settings
     settings[field].number = group.item_index();
 }
 
-void SettingsDialog::show_controller_field(const link::FieldSpec& spec,
+void SettingsDialog::show_controller_field(const link::FieldRule& rule,
                                            const link::FieldValue& value) {
   for (const auto& [field, group] : controller_choices(*this)) {
-    if (field == spec.field)
+    if (field == rule.field)
       group.set_item_index(value.number);
   }
 }
