@@ -101,9 +101,9 @@ class MainWindow : public controls::Window {
   controls::Button write_button{&button_panel};
   controls::Button read_button{&button_panel};
   controls::Button clock_button{&button_panel};
-  controls::RadioGroup brightness{&button_panel};  // brightness
-  controls::RadioGroup back_light{&button_panel};  // back-light
-  controls::Label clock_label{&button_panel};      // the PC's clock
+  controls::RadioGroup brightness{&button_panel};
+  controls::RadioGroup back_light{&button_panel};
+  controls::Label clock_label{&button_panel};  // the PC's clock
 
   controls::Label min_label{this}, auto_label{this}, off_label{this}, on_label{this};
   controls::StatusBar status_bar{this};

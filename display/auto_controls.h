@@ -22,27 +22,27 @@ class AutoControlsDialog : public controls::Window {
 
   // ---- Brightness ----
   controls::Panel brightness_group{this};
-  controls::TimePicker morning_picker{&brightness_group};  // morning
+  controls::TimePicker morning_picker{&brightness_group};
   controls::Label morning_label{&brightness_group};
   controls::SpinEdit morning_correction{&brightness_group, -127, 128, 0};
   controls::Label morning_correction_label{&brightness_group};
-  controls::ComboBox day_brightness{&brightness_group};  // day brightness
+  controls::ComboBox day_brightness{&brightness_group};
   controls::Label day_brightness_label{&brightness_group};
-  controls::TimePicker evening_picker{&brightness_group};  // evening
+  controls::TimePicker evening_picker{&brightness_group};
   controls::Label evening_label{&brightness_group};
   controls::SpinEdit evening_correction{&brightness_group, -127, 128, 0};
   controls::Label evening_correction_label{&brightness_group};
-  controls::ComboBox night_brightness{&brightness_group};  // night brightness
+  controls::ComboBox night_brightness{&brightness_group};
   controls::Label night_brightness_label{&brightness_group};
   controls::RadioGroup brightness_mode{&brightness_group};  // brightness auto mode
 
   // ---- Back-light ----
   controls::Panel back_light_group{this};
-  controls::TimePicker off_picker{&back_light_group};  // off
+  controls::TimePicker off_picker{&back_light_group};
   controls::Label off_time_label{&back_light_group};
   controls::SpinEdit off_correction{&back_light_group, -127, 128, 0};
   controls::Label off_correction_label{&back_light_group};
-  controls::TimePicker on_picker{&back_light_group};  // on
+  controls::TimePicker on_picker{&back_light_group};
   controls::Label on_time_label{&back_light_group};
   controls::SpinEdit on_correction{&back_light_group, -127, 128, 0};
   controls::Label on_correction_label{&back_light_group};

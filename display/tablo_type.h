@@ -28,8 +28,8 @@ class TabloTypeDialog : public controls::Window {
 
   explicit TabloTypeDialog(TabloTypeLinks links);
 
-  controls::RadioGroup tablo_type{this};  // tablo type
-  controls::Panel names_panel{this};      // product names
+  controls::RadioGroup tablo_type{this};
+  controls::Panel names_panel{this};  // product names
   controls::Label names_label{&names_panel};
   controls::Edit product_name_1{&names_panel}, product_name_2{&names_panel},
       product_name_3{&names_panel}, product_name_4{&names_panel}, product_name_5{&names_panel},

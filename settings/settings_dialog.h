@@ -36,17 +36,17 @@ class SettingsDialog : public controls::Window {
   controls::SpinEdit timeout_edit{&port_group, 5, 100, 5};  // command time-out, x100 ms
   controls::Label timeout_label{&port_group};
   controls::Label timeout_unit_label{&port_group};
-  controls::ComboBox port_box{&port_group};      // port
-  controls::ComboBox baud_box{&port_group};      // baud rate
-  controls::ComboBox parity_box{&port_group};    // parity
+  controls::ComboBox port_box{&port_group};
+  controls::ComboBox baud_box{&port_group};  // baud rate
+  controls::ComboBox parity_box{&port_group};
   controls::Button refresh_button{&port_group};  // "Refresh": discovery
 
   // ---- Interface settings ----
   controls::Panel interface_group{this};
-  controls::SpinEdit attempts_edit{&interface_group, 1, 10, 1};  // attempts
+  controls::SpinEdit attempts_edit{&interface_group, 1, 10, 1};
   controls::Label attempts_label{&interface_group};
-  controls::CheckBox checksums_check{&interface_group};  // checksums
-  controls::CheckBox one_way_check{&interface_group};    // one-way link
+  controls::CheckBox checksums_check{&interface_group};
+  controls::CheckBox one_way_check{&interface_group};  // one-way link
 
   // ---- Auto functions (hidden) ----
   controls::Panel auto_group{this};
@@ -70,9 +70,9 @@ class SettingsDialog : public controls::Window {
   controls::Label digit_count_label{this};
   controls::SpinEdit product_count{this, 1, 10, 10};  // products
   controls::Label product_count_label{this};
-  controls::CheckBox back_light_control{this};    // back-light control
-  controls::CheckBox brightness_control{this};    // brightness control
-  controls::CheckBox protocol_panel_check{this};  // protocol panel
+  controls::CheckBox back_light_control{this};
+  controls::CheckBox brightness_control{this};
+  controls::CheckBox protocol_panel_check{this};
 
   // ---- Protocol panel ----
   controls::Panel protocol_panel{this};
