@@ -10,6 +10,7 @@
 #include "app/exchange_result.h"
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "history/history.h"
 #include "link/controller_fields.h"
 #include "link/read_back.h"
 #include "link/serial_port.h"
@@ -134,6 +135,9 @@ class MainWindow : public controls::Window {
   void pause_auto_load();
   void show_status(int panel, const std::string& text) { status_bar.set_panel_text(panel, text); }
   std::string status_text() const { return status_bar.panel_text(0); }
+  // The history could not keep an entry, or its file was damaged (price_history.cpp): added to
+  // the status bar's text and the protocol log.
+  void report_history_trouble(const std::string& text);
   // Slot 1 to 10: the text its edit shows, and whether its box sends it.
   const std::string& slot_text(int slot) const { return price_rows[slot - 1].edit.text(); }
   bool slot_sent(int slot) const { return price_rows[slot - 1].check.checked(); }
@@ -193,10 +197,14 @@ class MainWindow : public controls::Window {
   ExchangeResult send_controller_command(std::string frame);
 
   // ---- The upload of the ten values (upload.cpp) ----
+  // Each write and read is kept in the history (price_history.cpp).
   ExchangeResult write_prices();
 
   // ---- The read-back of everything the tablo holds (read_back.cpp) ----
   ExchangeResult read_tablo();
+
+  // One entry of the history for an exchange that reached for the tablo (price_history.cpp).
+  void record_exchange(const ExchangeResult& result, bool test_pattern);
 
   // ---- Exchanges (main_window.cpp, exchange_report.cpp) ----
   // True while an upload or a read-back runs: nothing may start another exchange meanwhile.
@@ -247,6 +255,11 @@ class MainWindow : public controls::Window {
   // told why. Notes the step, and the port found, in the result.
   bool find_tablo(ExchangeResult& result);
 
+  // upload.cpp, read_back.cpp: the exchanges themselves, unrecorded (a write's check reads back
+  // as part of the write).
+  ExchangeResult upload_prices();
+  ExchangeResult read_everything();
+
   // read_back.cpp: the reply's checks, and putting what the tablo holds into the windows.
   // The controller fields of a reply that was taken; nothing when it was refused. Sets the
   // result's outcome, and its values when the reply was taken.
@@ -265,6 +278,8 @@ class MainWindow : public controls::Window {
   SlotLines test_damaged_lines_;
   bool test_pattern_written_ = false;
   bool test_end_pending_ = false;
+  // The board texts of the last write, by slot; nothing for an unchecked slot.
+  history::SlotValues sent_values_ = {};
 };
 
 }  // namespace tablo::app

@@ -14,6 +14,7 @@ Program::Program(controls::Services& services, link::SerialPorts& ports,
       ports(ports),
       executable(std::move(executable)),
       program_dir(std::move(program_dir)),
+      price_history(this->program_dir / history::kHistoryFileName),
       main_window(*this),
       settings_dialog(*this),
       test_dialog({[this] { return main_window.exchange_running(); },
@@ -31,6 +32,9 @@ Program::Program(controls::Services& services, link::SerialPorts& ports,
       command_link(ports, main_window.port_handle, main_window.link_settings, link_waiter,
                    transaction_display) {
   main_window.timeout_timer.on_tick = [this] { command_link.timeout_tick(); };
+  price_history.on_trouble = [this](const std::string& text) {
+    main_window.report_history_trouble(text);
+  };
   // The first layout pass, as the window first gets its size on the screen.
   main_window.fit_to_product_count();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/price_history.h"
 #include "app/transaction_display.h"
 #include "controls/services.h"
 #include "display/auto_controls.h"
@@ -38,6 +39,9 @@ class Program {
   // answered keeps it instead of searching again. Empty in the window.
   std::string fixed_port;
   bool fixed_port_identified = false;
+
+  // Every write and read, kept in the program directory.
+  PriceHistory price_history;
 
   MainWindow main_window;
   settings::SettingsDialog settings_dialog;

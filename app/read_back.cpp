@@ -8,6 +8,12 @@
 namespace tablo::app {
 
 ExchangeResult MainWindow::read_tablo() {
+  const ExchangeResult result = read_everything();
+  record_exchange(result, false);
+  return result;
+}
+
+ExchangeResult MainWindow::read_everything() {
   settings::SettingsDialog& dialog = program_.settings_dialog;
   const ExchangeScope exchange(*this);
 

@@ -19,6 +19,13 @@ bool MainWindow::find_tablo(ExchangeResult& result) {
 }
 
 ExchangeResult MainWindow::write_prices() {
+  const bool test_pattern = test_mode;
+  const ExchangeResult result = upload_prices();
+  record_exchange(result, test_pattern);
+  return result;
+}
+
+ExchangeResult MainWindow::upload_prices() {
   settings::SettingsDialog& dialog = program_.settings_dialog;
   ExchangeResult result{.kind = ExchangeKind::Write};
   // A damaged line shows as zeros, which the tablo would show as a price.
@@ -28,6 +35,9 @@ ExchangeResult MainWindow::write_prices() {
     show_exchange_result(result);
     return result;
   }
+  // What this write carries, should it end before anything goes out.
+  for (int slot = 1; slot <= link::kSlotCount; ++slot)
+    sent_values_[slot - 1] = slot_sent(slot) ? std::optional(slot_text(slot)) : std::nullopt;
   if (!dialog.send_if_changed() && !test_mode)
     save_data_file();
   const ExchangeScope exchange(*this);
@@ -62,6 +72,7 @@ ExchangeResult MainWindow::write_prices() {
     if (checked)
       value_fields[slot] = price_rows[slot - 1].edit.text();
     const std::string text = checked ? value_fields[slot] : std::string(digits, '0');
+    sent_values_[slot - 1] = checked ? std::optional(text) : std::nullopt;
     command += text + padding + ",";
     expected_text += text + padding;
   }
@@ -86,7 +97,7 @@ ExchangeResult MainWindow::write_prices() {
       result.outcome = failure(settings->outcome == ExchangeOutcome::ConnectionError);
     } else {
       progress_bar.set_position(link::CommandLink::kProgressMaximum);
-      const ExchangeResult read = read_tablo();
+      const ExchangeResult read = read_everything();
       result.values = read.values;
       if (read.outcome != ExchangeOutcome::ReadOk) {
         result.step = ExchangeStep::ReadBack;

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "base/local_time.h"
 #include "base/text.h"
 #include "link/serial_port.h"
 
@@ -23,8 +24,9 @@ const char* const kUsage =
     "[--verbose]\n"
     "  or:  tablo-uploader --read [--port PORT] [--digits N] [--dir DIR] [--json] [--verbose]\n"
     "  or:  tablo-uploader --list-ports [--probe] [--dir DIR] [--json] [--verbose]\n"
+    "  or:  tablo-uploader --history [--since YYYY-MM-DD] [--csv | --json] [--dir DIR]\n"
     "Write prices to an LED price board (tablo) on a serial line and verify them.\n"
-    "Without --send, --read or --list-ports the window opens.\n"
+    "Without --send, --read, --list-ports or --history the window opens.\n"
     "\n"
     "Options:\n"
     "  --send [FILE]      write the ten prices of FILE (default: the data file) and verify\n"
@@ -34,18 +36,24 @@ const char* const kUsage =
     "  --list-ports       list the ports that discovery tries, their devices, and whether they\n"
     "                     open\n"
     "  --probe            with --list-ports: also ask each port whether a tablo answers\n"
+    "  --history          print every write and read of the history, oldest first: time,\n"
+    "                     action, outcome, port, the ten prices sent and the ten read back\n"
+    "  --since YYYY-MM-DD with --history: only entries from that day on (local time)\n"
+    "  --csv              with --history: comma-separated values with a header row\n"
     "  --port PORT        COMn (any case) or a device path; default: the configured port, then\n"
     "                     discovery from COM3\n"
     "  --digits N         the digits of a price on the board, 1 to 5 (default 3)\n"
     "  --dir DIR          the program folder\n"
-    "  --json             the result as one JSON object on standard output\n"
+    "  --json             the result as one JSON object on standard output (with\n"
+    "                     --history: an array of objects)\n"
     "  --verbose          also the window's status texts and messages on standard error\n"
     "  --version          print the version and exit\n"
     "  -h, --help         print this help and exit\n"
     "\n"
     "Exit status:\n"
     "  0  written and verified, read, or listed\n"
-    "  2  a wrong command line, or a file that cannot be used\n"
+    "  2  a wrong command line, or a file that cannot be used (a history that\n"
+    "     cannot be read included)\n"
     "  3  no tablo found, or the port cannot be opened\n"
     "  4  connection error: no answer, or a bad checksum\n"
     "  5  data error: \"ERROR\", a malformed reply, or values read back that differ\n";
@@ -84,11 +92,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   // "-platform offscreen" is the toolkit's single-dash form.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption send("send"), read("read"), list_ports("list-ports"), probe("probe"),
-      json("json"), verbose("verbose"), version("version"), help(QStringList{"h", "help"});
+      json("json"), verbose("verbose"), version("version"), help(QStringList{"h", "help"}),
+      history("history"), csv("csv");
   const QCommandLineOption port("port", "", "PORT"), dir("dir", "", "DIR"),
-      digits("digits", "", "N"), platform("platform", "", "NAME");
-  for (const QCommandLineOption* option : {&send, &read, &list_ports, &probe, &json, &verbose,
-                                           &version, &help, &port, &dir, &digits, &platform})
+      digits("digits", "", "N"), platform("platform", "", "NAME"),
+      since("since", "", "YYYY-MM-DD");
+  for (const QCommandLineOption* option :
+       {&send, &read, &list_ports, &probe, &json, &verbose, &version, &help, &port, &dir, &digits,
+        &platform, &history, &csv, &since})
     parser.addOption(*option);
 
   QStringList qt_arguments;
@@ -126,14 +137,15 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   int modes = 0;
   for (const auto& [option, mode] :
        {std::pair{&send, CommandLine::Mode::Send}, std::pair{&read, CommandLine::Mode::Read},
-        std::pair{&list_ports, CommandLine::Mode::ListPorts}}) {
+        std::pair{&list_ports, CommandLine::Mode::ListPorts},
+        std::pair{&history, CommandLine::Mode::History}}) {
     if (parser.isSet(*option)) {
       command.mode = mode;
       ++modes;
     }
   }
   if (modes > 1) {
-    fail("--send, --read and --list-ports exclude each other");
+    fail("--send, --read, --list-ports and --history exclude each other");
     return command;
   }
 
@@ -154,18 +166,29 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     if (parser.isSet(option) && !allowed)
       fail(std::string(name) + " goes with " + modes_text);
   };
-  needs_mode(json, "--json", scripted, "--send, --read or --list-ports");
-  needs_mode(verbose, "--verbose", scripted, "--send, --read or --list-ports");
-  needs_mode(port, "--port", scripted && command.mode != CommandLine::Mode::ListPorts,
-             "--send or --read");
-  needs_mode(digits, "--digits", scripted && command.mode != CommandLine::Mode::ListPorts,
-             "--send or --read");
+  const bool exchanges =
+      command.mode == CommandLine::Mode::Send || command.mode == CommandLine::Mode::Read;
+  const bool history_listed = command.mode == CommandLine::Mode::History;
+  needs_mode(json, "--json", scripted, "--send, --read, --list-ports or --history");
+  needs_mode(verbose, "--verbose", scripted && !history_listed, "--send, --read or --list-ports");
+  needs_mode(port, "--port", exchanges, "--send or --read");
+  needs_mode(digits, "--digits", exchanges, "--send or --read");
+  needs_mode(since, "--since", history_listed, "--history");
+  needs_mode(csv, "--csv", history_listed, "--history");
+  if (parser.isSet(csv) && parser.isSet(json))
+    fail("--csv and --json exclude each other");
   needs_mode(probe, "--probe", command.mode == CommandLine::Mode::ListPorts, "--list-ports");
   needs_mode(platform, "-platform", !scripted, "the window");
 
   command.json = parser.isSet(json);
   command.verbose = parser.isSet(verbose);
   command.probe = parser.isSet(probe);
+  command.csv = parser.isSet(csv);
+  if (parser.isSet(since)) {
+    command.since = from_qt(parser.value(since));
+    if (!base::local_day_start(command.since))
+      fail("--since takes a day as YYYY-MM-DD, not \"" + base::printable(command.since) + "\"");
+  }
   if (parser.isSet(port)) {
     command.port = link::canonical_port_name(from_qt(parser.value(port)));
     if (command.port.empty())

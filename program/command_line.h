@@ -13,6 +13,7 @@ struct CommandLine {
     Send,
     Read,
     ListPorts,
+    History,
     Help,
     Version,
   };
@@ -24,6 +25,8 @@ struct CommandLine {
   bool json = false;
   bool verbose = false;  // the window's status texts and messages on standard error
   bool probe = false;    // --list-ports: ask each port "WHO="
+  bool csv = false;      // --history: comma-separated, with a header row
+  std::string since;     // --history: "YYYY-MM-DD", a day that exists; empty for all
   std::string error;     // a usage error, in one line; the run ends with kExitUsage
   // What the window's toolkit gets: the program name and the toolkit options we pass on.
   std::vector<std::string> toolkit_arguments;

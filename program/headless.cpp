@@ -17,6 +17,7 @@
 #include "link/read_back.h"
 #include "link/value_slots.h"
 #include "program/headless_services.h"
+#include "program/history_listing.h"
 #include "program/price_file.h"
 
 namespace tablo::app {
@@ -196,6 +197,10 @@ class HeadlessRun {
         program_(services_, ports_, executable, program_dir),
         main_(program_.main_window) {
     services_.verbose = command.verbose;
+    // A history that cannot be kept is said once, beside the run's own outcome.
+    program_.price_history.on_trouble = [](const std::string& text) {
+      std::fprintf(stderr, "tablo-uploader: %s\n", base::terminal_safe(text).c_str());
+    };
   }
 
   Result run(const PriceSource* prices) {
@@ -236,8 +241,15 @@ class HeadlessRun {
       fail(kExitUsage, "the link is set one-way: the tablo cannot be read, so nothing is done");
       return;
     }
-    if (!find_tablo())
+    if (!find_tablo()) {
+      // Kept in the history as the window keeps a read or write that found no tablo.
+      main_.record_exchange({.kind = command_.mode == CommandLine::Mode::Send ? ExchangeKind::Write
+                                                                             : ExchangeKind::Read,
+                             .outcome = ExchangeOutcome::NoTablo,
+                             .port = command_.port},
+                            false);
       return;
+    }
 
     // The read button also puts the tablo's values into the data file; a script that reads
     // must not replace the operator's file, so it is put back as it was.
@@ -438,6 +450,8 @@ int run_headless(const CommandLine& command, const std::filesystem::path& execut
     failure.errors = {error};
     return report(command, failure);
   }
+  if (command.mode == CommandLine::Mode::History)
+    return list_history(command, *program_dir);
 
   // The file is checked before any port is opened: a bad file sends nothing at all.
   PriceSource prices;

@@ -102,6 +102,14 @@ TEST(CommandLineTest, ParsesTheScriptedModesAndRefusesWhatDoesNotFit) {
       {{"p", "--help", "--read"}, M::Help, "", "", "", false, ""},
       {{"p", "-h"}, M::Help, "", "", "", false, ""},
       {{"p", "--version"}, M::Version, "", "", "", false, ""},
+      {{"p", "--history"}, M::History, "", "", "", false, ""},
+      {{"p", "--history", "--since", "2024-02-29", "--json", "--dir", "/d"},
+       M::History,
+       "",
+       "",
+       "/d",
+       true,
+       ""},
       // Refused, each naming what is wrong.
       {{"p", "--send", "--read"}, M::Window, "", "", "", false, "exclude each other"},
       {{"p", "--read", "--list-ports"}, M::Window, "", "", "", false, "exclude each other"},
@@ -121,6 +129,16 @@ TEST(CommandLineTest, ParsesTheScriptedModesAndRefusesWhatDoesNotFit) {
       {{"p", "--send", "--digits", "0"}, M::Window, "", "", "", false, "from 1 to 5"},
       {{"p", "--send", "--digits", "3x"}, M::Window, "", "", "", false, "from 1 to 5"},
       {{"p", "--read", "\x1b[2Jx"}, M::Window, "", "", "", false, "argument \\x1b[2Jx"},
+      {{"p", "--history", "--read"}, M::Window, "", "", "", false, "exclude each other"},
+      {{"p", "--history", "--csv", "--json"}, M::Window, "", "", "", false, "exclude each other"},
+      {{"p", "--history", "--port", "COM3"}, M::Window, "", "", "", false, "--port goes with"},
+      {{"p", "--history", "--verbose"}, M::Window, "", "", "", false, "--verbose goes with"},
+      {{"p", "--history", "x"}, M::Window, "", "", "", false, "unexpected argument x"},
+      {{"p", "--read", "--since", "2026-01-01"}, M::Window, "", "", "", false, "--since goes"},
+      {{"p", "--csv"}, M::Window, "", "", "", false, "--csv goes with --history"},
+      {{"p", "--history", "--since", "2023-02-29"}, M::Window, "", "", "", false, "YYYY-MM-DD"},
+      {{"p", "--history", "--since", "2026-1-01"}, M::Window, "", "", "", false, "YYYY-MM-DD"},
+      {{"p", "--history", "--since", "yesterday"}, M::Window, "", "", "", false, "YYYY-MM-DD"},
   };
   for (const Case& c : cases) {
     const CommandLine command = parse_command_line(c.arguments);
@@ -140,6 +158,14 @@ TEST(CommandLineTest, ParsesTheScriptedModesAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(command.dir, c.dir) << shown;
     EXPECT_EQ(command.json, c.json) << shown;
   }
+}
+
+TEST(CommandLineTest, TheHistorysDayAndFormatReachItsRun) {
+  const CommandLine csv = parse_command_line({"p", "--history", "--csv", "--since=2026-12-01"});
+  EXPECT_EQ(csv.error, "");
+  EXPECT_TRUE(csv.csv);
+  EXPECT_EQ(csv.since, "2026-12-01");
+  EXPECT_FALSE(parse_command_line({"p", "--history"}).csv);
 }
 
 TEST(CommandLineTest, DigitsVerboseAndTheToolkitsPlatformReachTheirRun) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -521,6 +522,74 @@ TEST_F(ScriptedRun, ListPortsNamesEachPortItsDeviceAndWhetherATabloAnswers) {
   const Outcome as_json = run({"--list-ports", "--json"});
   EXPECT_TRUE(parses_as_json(as_json.out, dir.path())) << as_json.out;
   EXPECT_NE(as_json.out.find("\"status\":\"Listed\""), std::string::npos) << as_json.out;
+}
+
+// ---- The history ----
+
+TEST_F(ScriptedRun, EveryScriptedExchangeIsInTheHistoryListedAsCsvAndJson) {
+  start_tablo();
+  ASSERT_EQ(run({"--send"}).exit_code, 0);
+  tablo.reset();
+  // A tablo that holds the data file's prices and takes no new ones.
+  std::string held;
+  for (const char* value : kValues)
+    held += std::string(held.empty() ? "" : ",") + value;
+  start_tablo({"--keep-values", "--values", held});
+  write_file(data_file(), "3.19\n");
+  ASSERT_EQ(run({"--send"}).exit_code, 5);
+  tablo.reset();
+  ASSERT_EQ(run({"--read"}).exit_code, 3);
+
+  const Outcome csv = run({"--history", "--csv"});
+  ASSERT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_EQ(csv.err, "");
+  std::vector<std::string> rows;
+  std::istringstream in(csv.out);
+  for (std::string line; std::getline(in, line);)
+    rows.push_back(line);
+  ASSERT_EQ(rows.size(), 6u) << csv.out;
+  EXPECT_TRUE(rows[0].starts_with("time,action,outcome,port,sent_1,")) << rows[0];
+  // The --send reads first, then writes; the second write's prices were not kept.
+  const char* const starts[] = {"read,verified,COM3,,,", "write,verified,COM3,1.23,2.34,",
+                                "read,verified,COM3,,,", "write,data error,COM3,3.19,2.34,",
+                                "read,no tablo,,,,"};
+  for (std::size_t i = 0; i < std::size(starts); ++i) {
+    const std::string& row = rows[i + 1];
+    EXPECT_EQ(row.substr(row.find(',') + 1, std::string(starts[i]).size()), starts[i]) << row;
+  }
+  // What the refused write found on the board: the prices it held.
+  EXPECT_TRUE(rows[4].ends_with(",1.23,2.34,3.45,4.56,5.67,6.78,7.89,8.91,9.12,1.11")) << rows[4];
+
+  const Outcome json = run({"--history", "--json"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_TRUE(parses_as_json(json.out, dir.path())) << json.out;
+  EXPECT_NE(json.out.find("\"outcome\":\"data error\""), std::string::npos) << json.out;
+
+  // From tomorrow on there is nothing yet; a day that does not exist is refused.
+  const auto tomorrow = std::chrono::system_clock::now() + std::chrono::hours(48);
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(tomorrow);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&seconds));
+  const Outcome later = run({"--history", "--json", "--since", day});
+  EXPECT_EQ(later.exit_code, 0);
+  EXPECT_EQ(later.out, "[]\n");
+  EXPECT_EQ(run({"--history", "--since", "2026-13-01"}).exit_code, 2);
+}
+
+TEST_F(ScriptedRun, AHistoryThatCannotBeKeptIsOneLineAndTheSendStillSucceeds) {
+  start_tablo();
+  std::filesystem::create_directory(dir.path() / "Tablo_history.sqlite");
+  const Outcome sent = run({"--send"});
+  EXPECT_EQ(sent.exit_code, 0) << sent.err;
+  EXPECT_NE(sent.err.find("tablo-uploader: Sent OK on COM3\n"), std::string::npos) << sent.err;
+  // Said once, though the read and the write both failed to be kept.
+  const std::string said = "tablo-uploader: History not saved: ";
+  const std::size_t at = sent.err.find(said);
+  ASSERT_NE(at, std::string::npos) << sent.err;
+  EXPECT_EQ(sent.err.find(said, at + 1), std::string::npos) << sent.err;
+  EXPECT_EQ(std::count(sent.err.begin(), sent.err.end(), '\n'), 2) << sent.err;
+  // Listing it is a file that cannot be used.
+  EXPECT_EQ(run({"--history"}).exit_code, 2);
 }
 
 TEST_F(ScriptedRun, ReadPrintsTheTenValuesAndTheControllerAsJson) {
