@@ -19,7 +19,8 @@ inline std::string local_time_text(std::chrono::system_clock::time_point when, c
 
 // The first moment of a local day given as "YYYY-MM-DD"; nothing for another text or a day that
 // the calendar does not have.
-inline std::optional<std::chrono::system_clock::time_point> local_day_start(const std::string& text) {
+inline std::optional<std::chrono::system_clock::time_point> local_day_start(
+    const std::string& text) {
   const auto digits = [&text](std::size_t from, std::size_t count) {
     int value = 0;
     for (std::size_t i = from; i < from + count; ++i) {

@@ -95,8 +95,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       json("json"), verbose("verbose"), version("version"), help(QStringList{"h", "help"}),
       history("history"), csv("csv");
   const QCommandLineOption port("port", "", "PORT"), dir("dir", "", "DIR"),
-      digits("digits", "", "N"), platform("platform", "", "NAME"),
-      since("since", "", "YYYY-MM-DD");
+      digits("digits", "", "N"), platform("platform", "", "NAME"), since("since", "", "YYYY-MM-DD");
   for (const QCommandLineOption* option :
        {&send, &read, &list_ports, &probe, &json, &verbose, &version, &help, &port, &dir, &digits,
         &platform, &history, &csv, &since})

@@ -244,7 +244,7 @@ class HeadlessRun {
     if (!find_tablo()) {
       // Kept in the history as the window keeps a read or write that found no tablo.
       main_.record_exchange({.kind = command_.mode == CommandLine::Mode::Send ? ExchangeKind::Write
-                                                                             : ExchangeKind::Read,
+                                                                              : ExchangeKind::Read,
                              .outcome = ExchangeOutcome::NoTablo,
                              .port = command_.port},
                             false);

@@ -26,7 +26,8 @@ std::string slot_list(const history::SlotValues& values) {
 
 std::string text_line(const history::Entry& entry) {
   char head[128];
-  std::snprintf(head, sizeof head, "%-25s  %-12s  %-16s  %-6s", history::local_time_text(entry).c_str(),
+  std::snprintf(head, sizeof head, "%-25s  %-12s  %-16s  %-6s",
+                history::local_time_text(entry).c_str(),
                 std::string(history::action_text(entry.action)).c_str(),
                 std::string(history::outcome_text(entry.outcome)).c_str(),
                 base::printable(entry.port, 12).c_str());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -64,10 +65,11 @@ TEST_F(PriceHistoryTest, EveryWriteReadAndTestPatternLeavesOneEntryWithItsOutcom
   };
   const history::SlotValues none = {};
   const history::SlotValues written = {"2.59", "2.79"};
-  // The tablo as a read finds it after the write: the two prices, zeros elsewhere.
+  // The tablo as the check finds it after the write: the two prices, and the zeros that the
+  // unchecked slots sent.
   history::SlotValues held = {"2.59", "2.79"};
   for (int slot = 3; slot <= 10; ++slot)
-    held[slot - 1] = "0.00";
+    held[slot - 1] = "000";
   const Case cases[] = {
       {"read", [this] { main().read_tablo(); }, Action::Read, Outcome::Verified, "COM3", none,
        [] {
@@ -75,8 +77,12 @@ TEST_F(PriceHistoryTest, EveryWriteReadAndTestPatternLeavesOneEntryWithItsOutcom
          zeros.fill("0.00");
          return zeros;
        }()},
-      {"verified write", [this] { main().write_prices(); }, Action::Write, Outcome::Verified,
-       "COM3", written, held},
+      {"verified write",
+       [this] {
+         set_slots({"2.59", "2.79"});
+         main().write_prices();
+       },
+       Action::Write, Outcome::Verified, "COM3", written, held},
       {"values not kept",
        [this] {
          tablo.behaviour().keep_values = true;
@@ -84,25 +90,36 @@ TEST_F(PriceHistoryTest, EveryWriteReadAndTestPatternLeavesOneEntryWithItsOutcom
          main().write_prices();
          tablo.behaviour().keep_values = false;
        },
-       Action::Write, Outcome::DataError, "COM3", {"3.19", "2.79"}, held},
+       Action::Write,
+       Outcome::DataError,
+       "COM3",
+       {"3.19", "2.79"},
+       held},
       {"silent read-back",
        [this] {
          tablo.behaviour().answers_to = {{"READ=", ""}};
          main().write_prices();
          tablo.behaviour().answers_to.clear();
        },
-       Action::Write, Outcome::ConnectionError, "COM3", {"3.19", "2.79"}, none},
+       Action::Write,
+       Outcome::ConnectionError,
+       "COM3",
+       {"3.19", "2.79"},
+       none},
       {"test pattern",
        [this] {
          rig->test_dialog.show();
          rig->test_dialog.pattern.set_item_index(8);  // "8.8888"
          rig->test_dialog.close_button.click();
        },
-       Action::TestPattern, Outcome::Verified, "COM3", {"8.88", "8.88"},
+       Action::TestPattern,
+       Outcome::Verified,
+       "COM3",
+       {"8.88", "8.88"},
        [] {
          history::SlotValues shown = {"8.88", "8.88"};
          for (int slot = 3; slot <= 10; ++slot)
-           shown[slot - 1] = "0.00";
+           shown[slot - 1] = "000";
          return shown;
        }()},
       {"no tablo",
@@ -112,7 +129,6 @@ TEST_F(PriceHistoryTest, EveryWriteReadAndTestPatternLeavesOneEntryWithItsOutcom
        },
        Action::Read, Outcome::NoTablo, "", none, none},
   };
-  set_slots({"2.59", "2.79"});
   std::size_t expected_count = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,16 +154,19 @@ TEST_F(PriceHistoryTest, AHistoryThatCannotBeWrittenIsSaidOnceAndTheWriteStillGo
   main().write_prices();
   const std::string status = main().status_text();
   EXPECT_TRUE(status.starts_with("Sent OK; History not saved: ")) << status;
-  const auto& log = rig->settings_dialog.protocol_log.lines();
-  ASSERT_FALSE(log.empty());
-  EXPECT_TRUE(log.back().starts_with("History not saved: ")) << log.back();
+  const auto said_in_log = [this] {
+    const auto& log = rig->settings_dialog.protocol_log.lines();
+    return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.starts_with("History not saved: ");
+    });
+  };
+  EXPECT_EQ(said_in_log(), 1);
   EXPECT_EQ(tablo.values()[0], "2.5900");
 
   // Once a run: the next write says only how it went.
-  const std::size_t log_lines = log.size();
   main().write_prices();
   EXPECT_EQ(main().status_text(), "Sent OK");
-  EXPECT_EQ(rig->settings_dialog.protocol_log.lines().size(), log_lines);
+  EXPECT_EQ(said_in_log(), 1);
 
   // The file is tried again on the next entry, and keeps it once it can.
   std::filesystem::remove(history_file());

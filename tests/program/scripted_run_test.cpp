@@ -535,8 +535,9 @@ TEST_F(ScriptedRun, EveryScriptedExchangeIsInTheHistoryListedAsCsvAndJson) {
   for (const char* value : kValues)
     held += std::string(held.empty() ? "" : ",") + value;
   start_tablo({"--keep-values", "--values", held});
-  write_file(data_file(), "3.19\n");
-  ASSERT_EQ(run({"--send"}).exit_code, 5);
+  const std::filesystem::path prices = dir.path() / "prices.tbl";
+  write_file(prices, "3.19\n");
+  ASSERT_EQ(run({"--send", prices.string()}).exit_code, 5);
   tablo.reset();
   ASSERT_EQ(run({"--read"}).exit_code, 3);
 
