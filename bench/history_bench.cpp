@@ -141,10 +141,11 @@ int main(int argc, char** argv) {
   std::printf("  one record (flushed):        median %.2f ms, 95th %.2f ms, max %.2f ms\n",
               percentile(record_ms, 0.5), percentile(record_ms, 0.95), percentile(record_ms, 1));
   std::printf("  count:                       %8.2f ms\n", count_ms);
-  std::printf("  pages of %d, newest first:  %zu pages (%lld entries); first %.2f ms, median "
-              "%.2f ms, last %.2f ms, max %.2f ms\n",
-              kPageRows, page_ms.size(), static_cast<long long>(paged), page_ms.front(),
-              percentile(page_ms, 0.5), page_ms.back(), percentile(page_ms, 1));
+  std::printf(
+      "  pages of %d, newest first:  %zu pages (%lld entries); first %.2f ms, median "
+      "%.2f ms, last %.2f ms, max %.2f ms\n",
+      kPageRows, page_ms.size(), static_cast<long long>(paged), page_ms.front(),
+      percentile(page_ms, 0.5), page_ms.back(), percentile(page_ms, 1));
   std::printf("  oldest first as CSV and JSON: %8.1f ms (%.1f MB CSV, %.1f MB JSON)\n", export_ms,
               static_cast<double>(csv_bytes) / 1e6, static_cast<double>(json_bytes) / 1e6);
   std::printf("  price steps:                  %8.1f ms (%zu points)\n", steps_ms, points);
