@@ -1,6 +1,6 @@
-// The history file at the size of years of use: one record as the window makes it (a commit
-// flushed to disk), the pages the history table reads while the operator scrolls from the newest
-// entry to the oldest, and the whole history streamed, exported and charted.
+// The history file at the size of years of use: opening it, one record as the window makes it (a
+// commit flushed to disk), the pages the history table reads while the operator scrolls from the
+// newest entry to the oldest, and the whole history streamed, exported and charted.
 //
 // Usage: history_bench [entries] [folder]   (default 100000, a new folder under the temporary one)
 
@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
   start = Clock::now();
   const PriceSteps steps = price_steps(store, {});
   const double steps_ms = since(start);
+  // A second program opening it, as a scripted run does beside the window: the check of every
+  // page comes first.
+  start = Clock::now();
+  const bool reopened = Store(file).ok();
+  const double open_ms = since(start);
   std::size_t points = 0;
   for (const auto& slot : steps)
     points += slot.size();
@@ -138,6 +143,7 @@ int main(int argc, char** argv) {
               file.c_str(), static_cast<double>(std::filesystem::file_size(file)) / 1e6);
   std::printf("  bulk record_all of %d:       %8.1f ms (%.1f us an entry)\n", bulk, bulk_ms,
               bulk_ms * 1000 / bulk);
+  std::printf("  open with its check:         %8.1f ms%s\n", open_ms, reopened ? "" : " (failed)");
   std::printf("  one record (flushed):        median %.2f ms, 95th %.2f ms, max %.2f ms\n",
               percentile(record_ms, 0.5), percentile(record_ms, 0.95), percentile(record_ms, 1));
   std::printf("  count:                       %8.2f ms\n", count_ms);

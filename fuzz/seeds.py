@@ -219,7 +219,7 @@ CREATE TABLE entries (
   read_1 TEXT, read_2 TEXT, read_3 TEXT, read_4 TEXT, read_5 TEXT,
   read_6 TEXT, read_7 TEXT, read_8 TEXT, read_9 TEXT, read_10 TEXT
 );
-CREATE INDEX entries_by_time ON entries (time_ms);
+CREATE INDEX entries_by_time ON entries (time_ms, id, action, outcome);
 """
 
 
