@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kScheduleFileName = "Shedule.shd";
 constexpr int kByTime = 0;
+// The mode selectors sit in the right of their group, their caption below the group's frame
+// line: Qt draws that line under the group's caption, 18 pixels down, not through its middle.
+constexpr controls::Rect kModeGroupGeometry{584, 22, 106, 56};
 
 // A decimal number as the controller times hold them; throws a conversion error that names the
 // text.
@@ -99,7 +102,7 @@ AutoControlsDialog::AutoControlsDialog(app::Program& program) : program_(program
   brightness_mode.set_caption("ავტო რეჟიმი");
   brightness_mode.set_items({"დროით", "გრაფიკით"});
   brightness_mode.set_tooltip("Brightness auto mode: by time or by schedule");
-  brightness_mode.set_geometry({584, 12, 106, 62});
+  brightness_mode.set_geometry(kModeGroupGeometry);
 
   back_light_group.set_caption("განათების ავტომატური მართვა");
   back_light_group.set_tooltip("Automatic back-light");
@@ -114,7 +117,7 @@ AutoControlsDialog::AutoControlsDialog(app::Program& program) : program_(program
   back_light_mode.set_caption("ავტო რეჟიმი");
   back_light_mode.set_items({"დროით", "გრაფიკით"});
   back_light_mode.set_tooltip("Back-light auto mode: by time or by schedule");
-  back_light_mode.set_geometry({584, 12, 106, 62});
+  back_light_mode.set_geometry(kModeGroupGeometry);
 
   schedule_button.set_caption("გრაფიკის დათვალიერება");
   schedule_button.set_tooltip("View the schedule (Shedule.shd)");
