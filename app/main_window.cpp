@@ -25,6 +25,11 @@ constexpr int kStartUpHeight = 285;
 constexpr int kMaxBytesPerReaderTick = 4096;
 // The background of an edit whose text came from a damaged line of the data file.
 constexpr controls::Color kDamagedSlotColor = 0x00C0C0FF;
+// The selectors' items in English: with a tablo that keeps its own time they offer "Auto".
+constexpr const char* kBrightnessHint = "Brightness: Min, 25%, 50%, 75%, 100% or Auto";
+constexpr const char* kFixedBrightnessHint = "Brightness: Min, 25%, 50%, 75% or 100%";
+constexpr const char* kBackLightHint = "Back-light: Off, On or Auto";
+constexpr const char* kFixedBackLightHint = "Back-light: Off or On";
 
 controls::Font make_font(const char* family, int pixel_size, bool bold, controls::Color color) {
   return {family, pixel_size, bold, color};
@@ -114,19 +119,24 @@ void MainWindow::lay_out_design() {
   progress_bar.set_range(0, link::CommandLink::kProgressMaximum);
   write_button.set_geometry({8, 24, 89, 25});
   write_button.set_caption("ჩაწერა");
+  write_button.set_tooltip("Write the prices to the tablo");
   write_button.set_enabled(false);
   read_button.set_geometry({104, 24, 81, 25});
   read_button.set_caption("წაკითხვა");
+  read_button.set_tooltip("Read the prices and settings from the tablo");
   clock_button.set_geometry({200, 24, 81, 25});
   clock_button.set_caption("საათი");
+  clock_button.set_tooltip("Clock");
   clock_button.set_visible(false);
   brightness.set_geometry({8, 48, 273, 41});
   brightness.set_caption("სიკაშკაშე");
   brightness.set_items({"მინ", "25%", "50%", "75%", "100%", "ავტო"});
+  brightness.set_tooltip(kBrightnessHint);
   brightness.set_columns(6);
   back_light.set_geometry({8, 88, 273, 41});
   back_light.set_caption("განათება");
   back_light.set_items({"გამორთული", "ჩართული", "ავტო"});
+  back_light.set_tooltip(kBackLightHint);
   back_light.set_columns(3);
   clock_label.set_geometry({8, 136, 60, 13});
   clock_label.set_auto_size(true);
@@ -134,9 +144,13 @@ void MainWindow::lay_out_design() {
   clock_label.set_caption(" ");
 
   min_label.set_caption("მინ");
+  min_label.set_tooltip("Min");
   auto_label.set_caption("ავტო");
+  auto_label.set_tooltip("Auto");
   off_label.set_caption("გამორთული");
+  off_label.set_tooltip("Off");
   on_label.set_caption("ჩართული");
+  on_label.set_tooltip("On");
   for (controls::Label* hidden : {&min_label, &auto_label, &off_label, &on_label})
     hidden->set_visible(false);
 
@@ -314,13 +328,17 @@ void MainWindow::show_automatic_side(link::ControllerField mode, bool automatic,
 void MainWindow::offer_choices(bool tablo_timed, int brightness_item, int back_light_item) {
   if (tablo_timed) {
     brightness.set_items({min_label.caption(), "25%", "50%", "75%", "100%", auto_label.caption()});
+    brightness.set_tooltip(kBrightnessHint);
     brightness.set_columns(6);
     back_light.set_items({off_label.caption(), on_label.caption(), auto_label.caption()});
+    back_light.set_tooltip(kBackLightHint);
     back_light.set_columns(3);
   } else {
     brightness.set_items({min_label.caption(), "25%", "50%", "75%", "100%"});
+    brightness.set_tooltip(kFixedBrightnessHint);
     brightness.set_columns(5);
     back_light.set_items({off_label.caption(), on_label.caption()});
+    back_light.set_tooltip(kFixedBackLightHint);
     back_light.set_columns(2);
   }
   const auto count = [](const controls::RadioGroup& group) {

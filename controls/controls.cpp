@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "base/text.h"
 #include "controls/services.h"
@@ -60,6 +61,13 @@ void Control::set_font(const Font& font) {
   if (font_ == font)
     return;
   font_ = font;
+  changed();
+}
+
+void Control::set_tooltip(std::string tooltip) {
+  if (tooltip_ == tooltip)
+    return;
+  tooltip_ = std::move(tooltip);
   changed();
 }
 

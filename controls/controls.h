@@ -79,6 +79,11 @@ class Control {
   const Font& font() const { return font_; }
   void set_font(const Font& font);
 
+  // Plain English beside a Georgian caption, for whoever does not read Georgian; the caption
+  // stays as the operators know it.
+  const std::string& tooltip() const { return tooltip_; }
+  void set_tooltip(std::string tooltip);
+
   // The binding of a toolkit follows the model through these; each runs after every change.
   int add_observer(Handler observer);
   void remove_observer(int id);
@@ -93,6 +98,7 @@ class Control {
   bool visible_ = true;
   Rect geometry_;
   Font font_;
+  std::string tooltip_;
   std::vector<std::pair<int, Handler>> observers_;
   int next_observer_id_ = 1;
 };

@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kScheduleFileName = "Shedule.shd";
 constexpr int kByTime = 0;
+// The mode selectors sit in the right of their group, their caption below the group's frame
+// line: Qt draws that line under the group's caption, 18 pixels down, not through its middle.
+constexpr controls::Rect kModeGroupGeometry{584, 22, 106, 56};
 
 // A decimal number as the controller times hold them; throws a conversion error that names the
 // text.
@@ -54,22 +57,29 @@ AutoControlsDialog::AutoControlsDialog(app::Program& program) : program_(program
   set_client_size(712, 230);
 
   const auto row = [](controls::TimePicker& picker, controls::Label& name, const char* caption,
-                      controls::SpinEdit& correction, controls::Label& shift, int top) {
+                      const char* hint, controls::SpinEdit& correction, controls::Label& shift,
+                      int top) {
     picker.set_geometry({8, top, 73, 21});
+    picker.set_tooltip(hint);
     name.set_caption(caption);
+    name.set_tooltip(hint);
     name.set_geometry({86, top + 3, 120, 13});
     name.set_auto_size(true);
     correction.set_geometry({210, top, 49, 21});
+    correction.set_tooltip(std::string(hint) + " shift, by schedule");
     shift.set_caption("დროის წანაცვლება");
+    shift.set_tooltip(correction.tooltip());
     shift.set_geometry({264, top + 3, 130, 13});
     shift.set_auto_size(true);
   };
   brightness_group.set_caption("სიკაშკაშის ავტომატური მართვა");
+  brightness_group.set_tooltip("Automatic brightness");
   brightness_group.set_framed(true);
   brightness_group.set_geometry({8, 8, 696, 81});
-  row(morning_picker, morning_label, "დილის დრო", morning_correction, morning_correction_label, 20);
-  row(evening_picker, evening_label, "საღამოს დრო", evening_correction, evening_correction_label,
-      50);
+  row(morning_picker, morning_label, "დილის დრო", "Morning time", morning_correction,
+      morning_correction_label, 20);
+  row(evening_picker, evening_label, "საღამოს დრო", "Evening time", evening_correction,
+      evening_correction_label, 50);
   morning_picker.set_time({8, 0, 0});
   evening_picker.set_time({20, 0, 0});
   const std::vector<std::string> levels = {"Min", "25%", "50%", "75%", "100%"};
@@ -77,30 +87,40 @@ AutoControlsDialog::AutoControlsDialog(app::Program& program) : program_(program
   day_brightness.set_item_index(0);
   day_brightness.set_geometry({404, 20, 60, 21});
   day_brightness_label.set_caption("დღის სიკაშკაშე");
+  day_brightness_label.set_tooltip("Day brightness");
+  day_brightness.set_tooltip(day_brightness_label.tooltip());
   day_brightness_label.set_geometry({470, 23, 110, 13});
   day_brightness_label.set_auto_size(true);
   night_brightness.set_items(levels);
   night_brightness.set_item_index(0);
   night_brightness.set_geometry({404, 50, 60, 21});
   night_brightness_label.set_caption("ღამის სიკაშკაშე");
+  night_brightness_label.set_tooltip("Night brightness");
+  night_brightness.set_tooltip(night_brightness_label.tooltip());
   night_brightness_label.set_geometry({470, 53, 110, 13});
   night_brightness_label.set_auto_size(true);
   brightness_mode.set_caption("ავტო რეჟიმი");
   brightness_mode.set_items({"დროით", "გრაფიკით"});
-  brightness_mode.set_geometry({584, 12, 106, 62});
+  brightness_mode.set_tooltip("Brightness auto mode: by time or by schedule");
+  brightness_mode.set_geometry(kModeGroupGeometry);
 
   back_light_group.set_caption("განათების ავტომატური მართვა");
+  back_light_group.set_tooltip("Automatic back-light");
   back_light_group.set_framed(true);
   back_light_group.set_geometry({8, 96, 696, 81});
-  row(off_picker, off_time_label, "გამორთვის დრო", off_correction, off_correction_label, 20);
-  row(on_picker, on_time_label, "ჩართვის დრო", on_correction, on_correction_label, 50);
+  row(off_picker, off_time_label, "გამორთვის დრო", "Back-light off time", off_correction,
+      off_correction_label, 20);
+  row(on_picker, on_time_label, "ჩართვის დრო", "Back-light on time", on_correction,
+      on_correction_label, 50);
   off_picker.set_time({8, 0, 0});
   on_picker.set_time({20, 0, 0});
   back_light_mode.set_caption("ავტო რეჟიმი");
   back_light_mode.set_items({"დროით", "გრაფიკით"});
-  back_light_mode.set_geometry({584, 12, 106, 62});
+  back_light_mode.set_tooltip("Back-light auto mode: by time or by schedule");
+  back_light_mode.set_geometry(kModeGroupGeometry);
 
   schedule_button.set_caption("გრაფიკის დათვალიერება");
+  schedule_button.set_tooltip("View the schedule (Shedule.shd)");
   schedule_button.set_geometry({8, 182, 200, 25});
   close_button.set_caption("Close");
   close_button.set_geometry({629, 182, 75, 25});

@@ -14,10 +14,12 @@ TabloTypeDialog::TabloTypeDialog(TabloTypeLinks links) : links_(std::move(links)
 
   tablo_type.set_caption("ტაბლოს ტიპი");
   tablo_type.set_items({"ვალუტის ტაბლო", "ფასების ტაბლო"});
+  tablo_type.set_tooltip("Tablo type: currency tablo or price tablo");
   tablo_type.set_geometry({8, 8, 280, 41});
   tablo_type.set_columns(2);
   names_panel.set_geometry({8, 56, 280, 300});
   names_label.set_caption("პროდუქტების რაოდენობა");
+  names_label.set_tooltip("Number of products");
   names_label.set_geometry({8, 4, 200, 13});
   for (std::size_t i = 0; i < name_edits.size(); ++i) {
     name_edits[i]->set_geometry({8, 24 + 26 * static_cast<int>(i), 200, 21});
@@ -26,6 +28,8 @@ TabloTypeDialog::TabloTypeDialog(TabloTypeLinks links) : links_(std::move(links)
   currency_panel.set_geometry({8, 56, 280, 160});
   currency_count.set_geometry({8, 220, 49, 21});
   currency_count_label.set_caption("ვალუტების რაოდენობა");
+  currency_count_label.set_tooltip("Number of currencies");
+  currency_count.set_tooltip(currency_count_label.tooltip());
   currency_count_label.set_geometry({64, 223, 200, 13});
   for (std::size_t i = 0; i < currency_boxes.size(); ++i) {
     currency_boxes[i]->set_items({kDefaultCurrencies.begin(), kDefaultCurrencies.end()});

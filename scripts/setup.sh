@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-dev clang-format
   libgtest-dev libgmock-dev nlohmann-json3-dev libsqlite3-dev
   qt6-base-dev qt6-qpa-plugins
-  fonts-wine fonts-dejavu-core
+  fonts-wine fonts-dejavu-core fonts-bpg-georgian
   xvfb xauth imagemagick x11-apps
   xdg-utils xdotool desktop-file-utils
   help2man dpkg-dev lintian man-db appstream systemd bash-completion

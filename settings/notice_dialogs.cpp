@@ -2,7 +2,7 @@
 
 namespace tablo::settings {
 
-NoticeDialog::NoticeDialog(const std::vector<std::string>& lines) {
+NoticeDialog::NoticeDialog(const std::vector<NoticeLine>& lines) {
   set_caption("Error");
   set_client_size(kClientWidth, kClientHeight);
   set_centred(true);
@@ -16,8 +16,10 @@ NoticeDialog::NoticeDialog(const std::vector<std::string>& lines) {
     label.set_geometry({8, first_top + 20 * i, kClientWidth - 16, 17});
     label.set_alignment(controls::Alignment::Center);
     label.set_visible(i < count);
-    if (i < count)
-      label.set_caption(lines[static_cast<std::size_t>(i)]);
+    if (i < count) {
+      label.set_caption(lines[static_cast<std::size_t>(i)].text);
+      label.set_tooltip(lines[static_cast<std::size_t>(i)].hint);
+    }
   }
   ok_button.set_caption("Ok");
   ok_button.set_geometry({(kClientWidth - 75) / 2, 82, 75, 25});
@@ -26,14 +28,17 @@ NoticeDialog::NoticeDialog(const std::vector<std::string>& lines) {
 }
 
 ConnectionErrorNotice::ConnectionErrorNotice()
-    : NoticeDialog({"კავშირის შეცდომა", "ჩართეთ ტაბლო!!!",
-                    "შეამოწმეთ კაბელი, USB გადამყვანი და პორტის ნომერი"}) {}
+    : NoticeDialog({{"კავშირის შეცდომა", "Connection error"},
+                    {"ჩართეთ ტაბლო!!!", "Switch the tablo on!"},
+                    {"შეამოწმეთ კაბელი, USB გადამყვანი და პორტის ნომერი",
+                     "Check the cable, the USB adapter and the port number"}}) {}
 
-SendingErrorNotice::SendingErrorNotice() : NoticeDialog({"მონაცემები გადაიცა შეცდომით"}) {}
+SendingErrorNotice::SendingErrorNotice()
+    : NoticeDialog({NoticeLine{"მონაცემები გადაიცა შეცდომით", "The data were sent with errors"}}) {}
 
 ReadingErrorNotice::ReadingErrorNotice()
-    : NoticeDialog({"ტაბლოში მონაცემები დარღვეულია", "გთხოვთ განმეორებით გადაგზავნოთ მონაცემები"}) {
-}
+    : NoticeDialog({{"ტაბლოში მონაცემები დარღვეულია", "The data in the tablo are damaged"},
+                    {"გთხოვთ განმეორებით გადაგზავნოთ მონაცემები", "Please send the data again"}}) {}
 
 AboutBox::AboutBox(const std::string& program_dir) {
   set_caption("About");

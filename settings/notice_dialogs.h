@@ -7,13 +7,19 @@
 
 namespace tablo::settings {
 
+// A line of a notice and its English hint.
+struct NoticeLine {
+  std::string text;
+  std::string hint;
+};
+
 // A fixed notice: a caption, up to three text lines and one "Ok" button, centred on the screen.
 class NoticeDialog : public controls::Window {
  public:
   static constexpr int kClientWidth = 392;
   static constexpr int kClientHeight = 116;
 
-  explicit NoticeDialog(const std::vector<std::string>& lines);
+  explicit NoticeDialog(const std::vector<NoticeLine>& lines);
 
   controls::Label line_1{this};
   controls::Label line_2{this};

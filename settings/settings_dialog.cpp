@@ -86,10 +86,13 @@ void SettingsDialog::lay_out_design() {
   interface_group.set_geometry({8, 60, 250, 52});
   attempts_edit.set_geometry({12, 22, 49, 21});
   attempts_label.set_caption("მცდელობების რაოდენობა");
+  attempts_label.set_tooltip("Number of attempts per command");
+  attempts_edit.set_tooltip(attempts_label.tooltip());
   attempts_label.set_geometry({68, 25, 170, 13});
   checksums_check.set_caption("Manage Checksumms");
   checksums_check.set_visible(false);
   one_way_check.set_caption("ცალმხრივი კავშირი");
+  one_way_check.set_tooltip("One-way link: nothing is read back from the tablo");
   one_way_check.set_visible(false);
 
   auto_group.set_caption("Auto functions");
@@ -105,6 +108,7 @@ void SettingsDialog::lay_out_design() {
   send_if_changed_check.set_geometry({12, 46, 150, 17});
 
   controller_group.set_caption("კონტროლერის პარამეტრები");
+  controller_group.set_tooltip("Controller settings");
   controller_group.set_framed(true);
   controller_group.set_geometry({266, 4, 259, 108});
   flash_mode.set_caption("Flash");
@@ -125,18 +129,25 @@ void SettingsDialog::lay_out_design() {
   hidden_group(events_from_tablo, "Events from tablo", {"DISABLE", "ENABLE"});
   hidden_group(time_temperature_section, "ტემპ. საათის სექცია",
                {"OFF", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+  time_temperature_section.set_tooltip("Temperature and clock section");
 
   digit_count.set_geometry({274, 116, 49, 21});
   digit_count.set_visible(false);
   digit_count_label.set_caption("თანრიგების რაოდენობა");
+  digit_count_label.set_tooltip("Number of digits");
+  digit_count.set_tooltip(digit_count_label.tooltip());
   digit_count_label.set_geometry({330, 119, 180, 13});
   digit_count_label.set_visible(false);
   product_count.set_geometry({274, 116, 49, 21});
   product_count_label.set_caption("პროდუქტების რაოდენობა");
+  product_count_label.set_tooltip("Number of products");
+  product_count.set_tooltip(product_count_label.tooltip());
   product_count_label.set_geometry({330, 119, 180, 13});
   back_light_control.set_caption("განათების მართვა");
+  back_light_control.set_tooltip("Back-light control");
   back_light_control.set_visible(false);
   brightness_control.set_caption("სიკაშკაშის მართვა");
+  brightness_control.set_tooltip("Brightness control");
   brightness_control.set_visible(false);
   protocol_panel_check.set_caption("Protocol panel");
   protocol_panel_check.set_geometry({12, 118, 150, 17});

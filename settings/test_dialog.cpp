@@ -21,6 +21,8 @@ TestPatternDialog::TestPatternDialog(TestPatternLinks links) : links_(std::move(
   pattern.set_caption("Test Mode");
   pattern.set_items({kPatterns.begin(), kPatterns.end()});
   pattern.set_columns(4);
+  // The last item reads like a text cut short, but it is whole: the hint says what it shows.
+  pattern.set_tooltip("1.12233...: slot 1 shows 0.0000, slot 2 1.1111, up to 9.9999 in slot 10");
   pattern.set_geometry({8, 8, 353, 114});
   close_button.set_caption("Close");
   close_button.set_geometry({286, 128, 75, 25});

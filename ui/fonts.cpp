@@ -19,7 +19,23 @@ QStringList register_fonts(const std::filesystem::path& folder) {
         families.append(family);
     }
   }
+  // A substitute is asked only for the characters a face lacks, so Latin text and digits keep
+  // the window faces. Unlike a fallback list on each QFont, the substitution holds for every
+  // font of the family: Qt 6.4 keeps the first fallback list it saw for a face and size.
+  const QString georgian = georgian_family();
+  if (!georgian.isEmpty()) {
+    for (const QString& family : families)
+      QFont::insertSubstitution(family, georgian);
+  }
   return families;
+}
+
+QString georgian_family() {
+  for (const char* family : kGeorgianFamilies) {
+    if (QFontDatabase::hasFamily(QString::fromUtf8(family)))
+      return QString::fromUtf8(family);
+  }
+  return {};
 }
 
 QFont to_qfont(const controls::Font& font) {

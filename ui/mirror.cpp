@@ -116,6 +116,9 @@ void WindowBinding::Mirror::update_control(controls::Color background, bool butt
     detail::paint(*widget_, look.font.color, background, button_face);
     applied_look_ = look;
   }
+  const QString tooltip = detail::from_utf8(model_.tooltip());
+  if (widget_->toolTip() != tooltip)
+    widget_->setToolTip(tooltip);
   detail::apply_visible(*widget_, model_.visible());
 }
 

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolTip>
 #include <cctype>
 #include <functional>
 #include <optional>
@@ -252,7 +254,7 @@ TEST_F(Binding, AnItemEnabledOrHiddenChangesOnItsOwnActionInTheSameBar) {
 
 // ---- What every control shares ----
 
-TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
+TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryFontAndTooltip) {
   const std::vector<controls::Control*> controls = {
       &form.panel, &form.label, &form.button, &form.edit, &form.check,    &form.radio,
       &form.spin,  &form.combo, &form.time,   &form.memo, &form.progress, &form.status};
@@ -274,6 +276,9 @@ TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
     EXPECT_EQ(shown->font().pixelSize(), 14);
     EXPECT_TRUE(shown->font().bold());
     EXPECT_EQ(shown->palette().color(QPalette::Active, QPalette::WindowText), QColor(0x80, 0, 0));
+    control->set_tooltip("Write the prices to the tablo");
+    binding->flush();
+    EXPECT_EQ(text_of(shown->toolTip()), "Write the prices to the tablo");
     control->set_visible(false);
     binding->flush();
     EXPECT_TRUE(shown->isHidden());
@@ -281,10 +286,28 @@ TEST_F(Binding, EveryControlFollowsItsEnabledVisibleGeometryAndFont) {
     control->set_visible(true);
     control->set_enabled(true);
     control->set_geometry(before);
+    control->set_tooltip("");
     binding->flush();
     EXPECT_FALSE(shown->isHidden());
     EXPECT_TRUE(shown->isEnabled());
+    EXPECT_TRUE(shown->toolTip().isEmpty());
   }
+}
+
+TEST_F(Binding, ARadioGroupsTooltipShowsOverEachOfItsItems) {
+  form.radio.set_items({"დროით", "გრაფიკით"});
+  form.radio.set_tooltip("Auto mode: by time or by schedule");
+  const auto items = widget<QGroupBox>(form.radio).findChildren<QRadioButton*>();
+  ASSERT_EQ(items.size(), 2);
+  for (QRadioButton* item : items) {
+    QToolTip::hideText();
+    const QPoint inside(item->width() / 2, item->height() / 2);
+    QHelpEvent hover(QEvent::ToolTip, inside, item->mapToGlobal(inside));
+    QApplication::sendEvent(item, &hover);
+    EXPECT_EQ(text_of(QToolTip::text()), "Auto mode: by time or by schedule")
+        << text_of(item->text());
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(Binding, TextsReachTheWidgetsAsUtf8) {
