@@ -1,8 +1,8 @@
 #pragma once
 
 // What the logic needs of the desktop: timers and a clock, the message pump, modal windows,
-// message boxes, the beep, a text viewer and the history window. One implementation on Qt (ui/), one on virtual time
-// for tests (controls/testing/).
+// message boxes, the beep, a text viewer and the history window. One implementation on Qt (ui/),
+// one on virtual time for tests (controls/testing/).
 
 #include <array>
 #include <chrono>
