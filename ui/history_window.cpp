@@ -48,13 +48,13 @@ void append_line(std::string& text, std::string_view line) {
 }  // namespace
 
 HistoryWindow::HistoryWindow(std::filesystem::path file, controls::ProductNames product_names,
-                             QWidget* parent)
+                             Period period, QWidget* parent)
     : QWidget(parent) {
   setWindowTitle(kCaption);
 
   period_choice_ = new QComboBox;
   period_choice_->addItems({"Last 7 days", "Last 30 days", "Last year", "All"});
-  period_choice_->setCurrentIndex(static_cast<int>(Period::LastMonth));
+  period_choice_->setCurrentIndex(static_cast<int>(period));
   count_label_ = new QLabel;
   export_button_ = new QPushButton("Export CSV\u2026");
   auto* period_label = new QLabel("Period:");

@@ -41,7 +41,7 @@ class HistoryWindow : public QWidget {
   };
 
   HistoryWindow(std::filesystem::path file, controls::ProductNames product_names,
-                QWidget* parent = nullptr);
+                Period period = Period::LastMonth, QWidget* parent = nullptr);
   ~HistoryWindow() override;
 
   // Shows `file` with these names, read afresh.

@@ -311,8 +311,9 @@ TEST(HistoryChartSteps, ManyChangesAreThinnedButEveryStepAColumnWideIsKept) {
     ASSERT_NE(found, points.end()) << "step " << i;
     ASSERT_NE(found + 1, points.end());
     EXPECT_EQ(*(found + 1), ended) << "step " << i;
-    if (i > 0)
+    if (i > 0) {
       EXPECT_EQ(*(found - 1), QPointF(static_cast<double>(from), changes[i - 1].price));
+    }
   }
   EXPECT_GT(visible, 100);
   // Time never runs back, and the last price lasts to the end.
