@@ -81,15 +81,18 @@ class Store {
 
   bool ok() const;
   const std::string& error() const;
-  // The file a damaged history was moved to on opening, if that happened.
+  // The file a damaged history was moved to, on opening or when a record found the damage, if
+  // that happened (once at most for a store).
   const std::optional<std::filesystem::path>& moved_aside() const;
 
   // Adds one entry, durably (the record of a verified price survives a power cut). False, with
-  // error() set, when it could not be written.
+  // error() set, when it could not be written; each record tries again, and one that works
+  // clears error().
   bool record(const Entry& entry);
   // Many entries in one transaction (imports and benchmarks).
   bool record_all(const std::vector<Entry>& entries);
 
+  // count and newest_first give 0 and nothing, with error() set, when the file could not be read.
   std::int64_t count(const Range& range);
   // Up to `limit` entries, newest first, after the entry `after_id` of an earlier page (0: from
   // the newest). The table reads the history a page at a time.
@@ -104,15 +107,19 @@ class Store {
 };
 
 // The CSV of `--history --csv` and the window's export: a header row "time,action,outcome,port,
-// sent_1,…,sent_10,read_1,…,read_10", then one row per entry; RFC 4180 quoting, CRLF-free.
+// sent_1,…,sent_10,read_1,…,read_10", then one row per entry; RFC 4180 quoting, CRLF-free. Each
+// row, the header too, ends with "\n"; time is local_time_text(), an empty field a slot without a
+// value. A field that a spreadsheet would run as a formula (starting with = + - @, a tab or a CR)
+// gets a leading ', and bytes that are not UTF-8 become U+FFFD.
 std::string csv_header();
 std::string csv_row(const Entry& entry);
 // One entry as a JSON object (keys time, action, outcome, port, digits, sent, read; an unchecked
-// or unread slot is null).
+// or unread slot is null). Bytes that are not UTF-8 become U+FFFD; it never throws.
 std::string json_object(const Entry& entry);
 
 // The price of each product over time, for the chart: from verified writes (what was sent) and
-// verified reads (what was read), in time order, one point where a product's price changes.
+// verified reads (what was read), in time order, one point where a product's price text changes.
+// Test patterns are not prices and are left out; a text that is not a number is passed over.
 struct PricePoint {
   std::chrono::system_clock::time_point time;
   double price = 0;
