@@ -137,16 +137,18 @@ class PaintWatch : public QObject {
 
 struct Drawn {
   double milliseconds = 0;
+  double processor_milliseconds = 0;
   int rows = 0;
   int chart_points = 0;
 };
 
 // From creating the window until its chart and its table have been drawn on the screen.
 Drawn open_and_draw(const std::filesystem::path& file, Period period) {
-  const tablo::controls::ProductNames names = {"ბენზინი", "DIESEL", "EURO", "SUPER", "PREMIUM",
-                                               "EURO DIESEL", "", "", "", ""};
+  const tablo::controls::ProductNames names = {"ბენზინი",     "DIESEL", "EURO", "SUPER", "PREMIUM",
+                                               "EURO DIESEL", "",       "",     "",      ""};
   QElapsedTimer timer;
   timer.start();
+  const auto processor_start = tablo::bench::processor_time();
   tablo::ui::HistoryWindow window(file, names, period);
   PaintWatch chart_paints;
   PaintWatch table_paints;
@@ -158,6 +160,7 @@ Drawn open_and_draw(const std::filesystem::path& file, Period period) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   Drawn drawn;
   drawn.milliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  drawn.processor_milliseconds = (tablo::bench::processor_time() - processor_start).count();
   if (chart_paints.paints == 0 || table_paints.paints == 0)
     std::printf("  (not drawn within 10 s)\n");
   drawn.rows = window.table_model() ? window.table_model()->rowCount() : 0;
@@ -193,19 +196,23 @@ int main(int argc, char** argv) {
   for (const auto& [period, label] :
        {std::pair{Period::LastMonth, "last 30 days"}, std::pair{Period::All, "all"}}) {
     std::vector<double> times;
+    std::vector<double> processor_times;
     Drawn drawn;
     for (int run = 0; run < 5; ++run) {
       drawn = open_and_draw(file, period);
       times.push_back(drawn.milliseconds);
+      processor_times.push_back(drawn.processor_milliseconds);
     }
     std::printf(
-        "window drawn, %-12s first %6.1f ms, median of 5 %6.1f ms (%d rows read, %d chart "
-        "points)\n",
-        label, times.front(), tablo::bench::median(times), drawn.rows, drawn.chart_points);
+        "window drawn, %-12s first %6.1f ms, median of 5 %6.1f ms wall, %6.1f ms processor "
+        "(%d rows read, %d chart points)\n",
+        label, times.front(), tablo::bench::median(times), tablo::bench::median(processor_times),
+        drawn.rows, drawn.chart_points);
   }
-  std::printf("peak memory of the process (VmHWM): %.1f MB (target 60 MB); first draw target "
-              "300 ms\n",
-              status_kb("VmHWM") / 1024.0);
+  std::printf(
+      "peak memory of the process (VmHWM): %.1f MB (target 60 MB); first draw target "
+      "300 ms\n",
+      status_kb("VmHWM") / 1024.0);
 
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

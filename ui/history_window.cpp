@@ -5,14 +5,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -30,9 +28,11 @@ namespace {
 
 using detail::from_utf8;
 constexpr auto kDay = std::chrono::hours(24);
+constexpr int kFittedRows = 50;
 constexpr qint64 kDayMs = std::chrono::milliseconds(kDay).count();
-// Pixel columns when no screen says: wider than any window the chart is likely to get.
-constexpr int kFallbackColumns = 1920;
+// The chart's points are thinned to no fewer pixel columns than this.
+constexpr int kFewestColumns = 400;
+constexpr std::chrono::milliseconds kWideningDelay{150};
 
 qint64 to_ms(std::chrono::system_clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
@@ -55,7 +55,6 @@ HistoryWindow::HistoryWindow(std::filesystem::path file, controls::ProductNames 
   period_choice_ = new QComboBox;
   period_choice_->addItems({"Last 7 days", "Last 30 days", "Last year", "All"});
   period_choice_->setCurrentIndex(static_cast<int>(period));
-  count_label_ = new QLabel;
   export_button_ = new QPushButton("Export CSV\u2026");
   auto* period_label = new QLabel("Period:");
   period_label->setBuddy(period_choice_);
@@ -63,8 +62,6 @@ HistoryWindow::HistoryWindow(std::filesystem::path file, controls::ProductNames 
   auto* top_row = new QHBoxLayout;
   top_row->addWidget(period_label);
   top_row->addWidget(period_choice_);
-  top_row->addSpacing(12);
-  top_row->addWidget(count_label_);
   top_row->addStretch(1);
   top_row->addWidget(export_button_);
 
@@ -84,6 +81,8 @@ HistoryWindow::HistoryWindow(std::filesystem::path file, controls::ProductNames 
   // Rows of one height: the view need not measure rows it has not drawn.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  // Columns fit what the first screenful shows; measuring every row read would cost more.
+  table_->horizontalHeader()->setResizeContentsPrecision(kFittedRows);
 
   splitter_ = new QSplitter(Qt::Vertical);
   splitter_->addWidget(chart_view_);
@@ -99,6 +98,13 @@ HistoryWindow::HistoryWindow(std::filesystem::path file, controls::ProductNames 
 
   QObject::connect(period_choice_, &QComboBox::currentIndexChanged, this, [this] { reload(); });
   QObject::connect(export_button_, &QPushButton::clicked, this, [this] { choose_export_file(); });
+  widening_timer_.setSingleShot(true);
+  widening_timer_.setInterval(kWideningDelay);
+  QObject::connect(&widening_timer_, &QTimer::timeout, this, [this] {
+    if (model_ && chart_view_->width() > chart_columns_)
+      draw_chart();
+  });
+  layout->activate();
 
   show_history(std::move(file), std::move(product_names));
 }
@@ -126,7 +132,6 @@ void HistoryWindow::show_history(std::filesystem::path file, controls::ProductNa
   if (!ok) {
     problem_label_->setText("The history cannot be opened: " + from_utf8(store_->error()));
     problem_label_->show();
-    count_label_->clear();
     return;
   }
   if (const auto& moved = store_->moved_aside()) {
@@ -172,31 +177,39 @@ void HistoryWindow::reload() {
   // The first page now, so that the columns can be fitted to it; the view asks for the rest.
   model_->fetchMore({});
   table_->resizeColumnsToContents();
-  const auto count = store_->count(range_);
-  count_label_->setText(count == 1 ? QStringLiteral("1 entry")
-                                   : QStringLiteral("%1 entries").arg(count));
   load_chart();
 }
 
 void HistoryWindow::load_chart() {
-  const history::PriceSteps steps = history::price_steps(*store_, range_);
-  const qint64 end_ms = to_ms(loaded_at_);
+  steps_ = history::price_steps(*store_, range_);
+  chart_end_ms_ = to_ms(loaded_at_);
   // With no price at all, the axis still shows a day.
-  qint64 start_ms = end_ms - kDayMs;
+  chart_start_ms_ = chart_end_ms_ - kDayMs;
   if (range_.since) {
-    start_ms = to_ms(*range_.since);
+    chart_start_ms_ = to_ms(*range_.since);
   } else {
-    for (const auto& product : steps) {
+    for (const auto& product : steps_) {
       if (!product.empty())
-        start_ms = std::min(start_ms, to_ms(product.front().time));
+        chart_start_ms_ = std::min(chart_start_ms_, to_ms(product.front().time));
     }
   }
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const int columns = screen != nullptr ? screen->geometry().width() : kFallbackColumns;
-  QChart* chart = make_price_chart(steps, product_names_, start_ms, end_ms, columns);
+  draw_chart();
+}
+
+void HistoryWindow::draw_chart() {
+  // Points are thinned to the view's width: a wider view gets them again at its own.
+  chart_columns_ = std::max(chart_view_->width(), kFewestColumns);
+  QChart* chart =
+      make_price_chart(steps_, product_names_, chart_start_ms_, chart_end_ms_, chart_columns_);
   QChart* old_chart = chart_view_->chart();
   chart_view_->setChart(chart);
   delete old_chart;
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // After the layout has given the chart its new width; one redraw for a whole drag.
+  widening_timer_.start();
 }
 
 QChart* HistoryWindow::chart() const {

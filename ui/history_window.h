@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <filesystem>
@@ -63,9 +64,13 @@ class HistoryWindow : public QWidget {
   QChart* chart() const;
   QString problem() const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void reload();
   void load_chart();
+  void draw_chart();
   void choose_export_file();
   void show_error(const QString& text);
 
@@ -75,9 +80,13 @@ class HistoryWindow : public QWidget {
   std::unique_ptr<HistoryTableModel> model_;
   history::Range range_;
   std::chrono::system_clock::time_point loaded_at_;
+  history::PriceSteps steps_;
+  qint64 chart_start_ms_ = 0;
+  qint64 chart_end_ms_ = 0;
+  int chart_columns_ = 0;
+  QTimer widening_timer_;
 
   QComboBox* period_choice_ = nullptr;
-  QLabel* count_label_ = nullptr;
   QPushButton* export_button_ = nullptr;
   QLabel* problem_label_ = nullptr;
   QSplitter* splitter_ = nullptr;
