@@ -119,6 +119,7 @@ QChart* make_price_chart(const history::PriceSteps& steps,
   } else {
     const double margin = highest > lowest ? (highest - lowest) * 0.05 : 1.0;
     price_axis->setRange(lowest - margin, highest + margin);
+    price_axis->applyNiceNumbers();
   }
   return chart;
 }

@@ -67,6 +67,7 @@ HistoryWindow::HistoryWindow(std::filesystem::path file, controls::ProductNames 
 
   problem_label_ = new QLabel;
   problem_label_->setWordWrap(true);
+  problem_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   problem_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   problem_label_->hide();
 
