@@ -24,13 +24,6 @@ void HistoryTableModel::set_range(const history::Range& range) {
   endResetModel();
 }
 
-void HistoryTableModel::set_product_names(const controls::ProductNames& product_names) {
-  for (int i = 0; i < history::kSlotCount; ++i)
-    product_titles_[i] = product_title(product_names[i], i);
-  Q_EMIT headerDataChanged(Qt::Horizontal, kFirstProductColumn,
-                           kFirstProductColumn + history::kSlotCount - 1);
-}
-
 std::string HistoryTableModel::slot_text(const history::Entry& entry, int slot_index) {
   const auto& sent = entry.sent[slot_index];
   const auto& read = entry.read[slot_index];

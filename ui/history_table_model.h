@@ -32,7 +32,6 @@ class HistoryTableModel : public QAbstractTableModel {
 
   // Starts again from the newest entry of `range`.
   void set_range(const history::Range& range);
-  void set_product_names(const controls::ProductNames& product_names);
 
   // What a product's cell shows: the value sent by a write or test pattern, the value read by a
   // read, and both where a write's read-back differs ("2.59 ≠ 2.58"); empty for an unchecked slot.

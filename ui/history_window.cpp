@@ -112,16 +112,21 @@ HistoryWindow::HistoryWindow(std::filesystem::path file, controls::ProductNames 
 
 HistoryWindow::~HistoryWindow() {
   // The view must let go of the model before the model goes.
-  table_->setModel(nullptr);
+  set_table_model(nullptr);
+}
+
+void HistoryWindow::set_table_model(QAbstractItemModel* model) {
+  // The view makes a selection model for every model and leaves the old one to its caller.
+  QItemSelectionModel* old_selection = table_->selectionModel();
+  table_->setModel(model);
+  delete old_selection;
 }
 
 void HistoryWindow::show_history(std::filesystem::path file, controls::ProductNames product_names) {
   file_ = std::move(file);
   product_names_ = std::move(product_names);
 
-  QItemSelectionModel* old_selection = table_->selectionModel();
-  table_->setModel(nullptr);
-  delete old_selection;
+  set_table_model(nullptr);
   model_.reset();
   store_.reset();
   store_ = std::make_unique<history::Store>(file_);
@@ -143,7 +148,7 @@ void HistoryWindow::show_history(std::filesystem::path file, controls::ProductNa
     problem_label_->hide();
   }
   model_ = std::make_unique<HistoryTableModel>(*store_, product_names_);
-  table_->setModel(model_.get());
+  set_table_model(model_.get());
   reload();
 }
 
@@ -224,6 +229,14 @@ QString HistoryWindow::problem() const {
 std::optional<std::string> HistoryWindow::export_csv(const std::filesystem::path& file) {
   if (!store_ || !store_->ok())
     return "The history cannot be opened: " + (store_ ? store_->error() : std::string());
+  // Replacing the history itself, or its log, with its own export would lose it.
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::path part = file_;
+    part += suffix;
+    if (std::filesystem::equivalent(file, part, ignored))
+      return "The export cannot replace the history itself: " + file.string();
+  }
   std::string text;
   append_line(text, history::csv_header());
   const bool read = store_->oldest_first(range_, [&text](const history::Entry& entry) {

@@ -12,6 +12,7 @@
 #include "controls/services.h"
 #include "history/history.h"
 
+class QAbstractItemModel;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -71,6 +72,7 @@ class HistoryWindow : public QWidget {
   void reload();
   void load_chart();
   void draw_chart();
+  void set_table_model(QAbstractItemModel* model);
   void choose_export_file();
   void show_error(const QString& text);
 

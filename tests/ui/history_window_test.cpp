@@ -260,6 +260,10 @@ TEST_F(HistoryWindowTest, TheChartDrawsVerifiedPricesAsStepsAndTheExportWritesTh
   const auto refused = window.export_csv(dir.path() / "missing" / "exported.csv");
   ASSERT_TRUE(refused.has_value());
   EXPECT_NE(refused->find("Unable to write to"), std::string::npos) << *refused;
+  // Chosen by mistake, the history itself is not replaced by its export.
+  EXPECT_TRUE(window.export_csv(file()).has_value());
+  history::Store again(file());
+  EXPECT_EQ(again.count({}), static_cast<std::int64_t>(entries.size()));
 }
 
 TEST_F(HistoryWindowTest, AHistoryThatCannotBeOpenedIsExplainedInTheWindow) {

@@ -1,7 +1,7 @@
 // The history window over ten years of a busy station: 100,000 entries, about 27 exchanges a day,
 // prices changing a few times a day, some failures. Prints how long the window takes from its
 // creation until it has been drawn, for the default period and for all of it, and the process's
-// peak memory. Run it from a Release build: build/release/bench/history_bench [ENTRIES].
+// peak memory. Run it from a Release build: build/release/bench/history_window_bench [ENTRIES].
 
 #include <stdlib.h>
 
@@ -63,7 +63,7 @@ std::string price_text(int cents) {
 void make_history(const std::filesystem::path& file, int entry_count) {
   tablo::history::Store store(file);
   if (!store.ok()) {
-    std::fprintf(stderr, "history_bench: %s\n", store.error().c_str());
+    std::fprintf(stderr, "history_window_bench: %s\n", store.error().c_str());
     std::exit(1);
   }
   std::mt19937 random(2024);
@@ -114,7 +114,7 @@ void make_history(const std::filesystem::path& file, int entry_count) {
     batch.push_back(std::move(entry));
     if (static_cast<int>(batch.size()) == kBatch || i + 1 == entry_count) {
       if (!store.record_all(batch)) {
-        std::fprintf(stderr, "history_bench: %s\n", store.error().c_str());
+        std::fprintf(stderr, "history_window_bench: %s\n", store.error().c_str());
         std::exit(1);
       }
       batch.clear();
@@ -176,7 +176,7 @@ Drawn open_and_draw(const std::filesystem::path& file, Period period) {
 int main(int argc, char** argv) {
   const int entry_count = argc > 1 ? std::atoi(argv[1]) : 100000;
   std::string folder_pattern =
-      (std::filesystem::temp_directory_path() / "tablo-history-bench-XXXXXX").string();
+      (std::filesystem::temp_directory_path() / "tablo-history-window-bench-XXXXXX").string();
   if (mkdtemp(folder_pattern.data()) == nullptr)
     return 1;
   const std::filesystem::path folder = folder_pattern;
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
               made.wall.count(), static_cast<double>(std::filesystem::file_size(file)) / 1e6);
 
   int app_argc = 1;
-  char name[] = "history_bench";
+  char name[] = "history_window_bench";
   char* app_argv[] = {name, nullptr};
   const auto application = tablo::bench::make_application(app_argc, app_argv);
   tablo::ui::register_fonts();
