@@ -7,7 +7,9 @@ comment at the top of each *_fuzz.cpp). Run it after changing a layout; commit w
 
 import pathlib
 import shutil
+import sqlite3
 import struct
+import tempfile
 
 CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
 
@@ -201,6 +203,98 @@ def value_typing_seeds():
     return {name: seed(*case) for name, case in cases.items()}
 
 
+# The table of history/store.cpp's first schema step; the seeds are files the store reads.
+HISTORY_SCHEMA = """
+CREATE TABLE entries (
+  id INTEGER PRIMARY KEY,
+  time_ms INTEGER NOT NULL,
+  utc_offset_minutes INTEGER NOT NULL,
+  local_time TEXT NOT NULL,
+  action TEXT NOT NULL,
+  outcome TEXT NOT NULL,
+  port TEXT NOT NULL,
+  digits INTEGER NOT NULL,
+  sent_1 TEXT, sent_2 TEXT, sent_3 TEXT, sent_4 TEXT, sent_5 TEXT,
+  sent_6 TEXT, sent_7 TEXT, sent_8 TEXT, sent_9 TEXT, sent_10 TEXT,
+  read_1 TEXT, read_2 TEXT, read_3 TEXT, read_4 TEXT, read_5 TEXT,
+  read_6 TEXT, read_7 TEXT, read_8 TEXT, read_9 TEXT, read_10 TEXT
+);
+CREATE INDEX entries_by_time ON entries (time_ms, id, action, outcome);
+"""
+
+
+def history_file(rows=(), user_version=1, wal=True, damage_page=None) -> bytes:
+    """A small history file (512-byte pages); each row is the SQL of one entry's values."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "history.sqlite"
+        db = sqlite3.connect(path)
+        db.execute("PRAGMA page_size = 512")
+        if wal:
+            db.execute("PRAGMA journal_mode = WAL")
+        db.executescript(HISTORY_SCHEMA)
+        for row in rows:
+            db.execute("INSERT INTO entries VALUES (NULL, " + row + ")")
+        db.execute(f"PRAGMA user_version = {user_version}")
+        db.commit()
+        db.close()
+        data = bytearray(path.read_bytes())
+    if damage_page is not None:
+        start = (damage_page - 1) * 512
+        data[start : start + 512] = bytes((i * 37) & 0xFF for i in range(512))
+    return bytes(data)
+
+
+def history_seeds():
+    null10 = ", ".join(["NULL"] * 10)
+    write = (
+        "1797105301250, 240, '2026-12-12T23:55:01+04:00', 'write', 'verified', 'COM3', 3, "
+        "'2.59', '2.79', NULL, '1.50', NULL, NULL, NULL, NULL, NULL, NULL, "
+        "'2.59', '2.79', '0.00', '1.50', '0.00', '0.00', '0.00', '0.00', '0.00', '0.00'"
+    )
+    read = (
+        "1797105361000, 240, '2026-12-12T23:56:01+04:00', 'read', 'verified', 'COM3', 4, "
+        + null10
+        + ", '2.590', '2.790', '0.000', '1.500', 'abc', '', NULL, NULL, NULL, NULL"
+    )
+    test_pattern = (
+        "1797105361000, -330, '2026-12-12T14:26:01-05:30', 'test pattern', 'verified', "
+        "'/dev/ttyUSB0', 5, "
+        + ", ".join(["'8.8888'"] * 10)
+        + ", "
+        + null10
+    )
+    failed = [
+        f"{1797105400000 + i}, 0, '', 'write', '{outcome}', 'COM{i}', 3, '9.99', "
+        + ", ".join(["NULL"] * 19)
+        for i, outcome in enumerate(["connection error", "data error", "no tablo"])
+    ]
+    awkward = [
+        # Texts from outside: CSV and JSON must hold them.
+        "1797105500000, 60, '', 'read', 'verified', 'a,b \"quoted\"' || char(10) || 'line', 3, "
+        + null10
+        + ", '=1+2', '@SUM(A1)', '-3', '+4', CAST(x'fffe41' AS TEXT), "
+        "CAST(x'eda080' AS TEXT), char(9), char(13), NULL, NULL",
+        # Numbers a damaged file may hold, and texts this program does not know.
+        "9223372036854775807, -2147483648, '', 'write', 'verified', '', 2147483647, "
+        + ", ".join(["'1'"] * 20),
+        "-9223372036854775808, 2147483647, '', 'read', 'verified', CAST(x'00' AS TEXT), -1, "
+        + ", ".join(["'2'"] * 20),
+        "0, 0, '', 'erase', 'verified', 'COM1', 3, " + ", ".join(["NULL"] * 20),
+        "1, 0, '', 'read', 'lost', 'COM1', 3, " + ", ".join(["NULL"] * 20),
+    ]
+    entries = [write, read, test_pattern] + failed
+    return {
+        "empty": b"",
+        "new": history_file(),
+        "entries": history_file(entries),
+        "awkward_texts": history_file(awkward),
+        "without_wal": history_file(entries, wal=False),
+        "newer": history_file(entries, user_version=2),
+        "damaged_page": history_file(entries, damage_page=3),
+        "not_a_database": b"SQLite format 2\0" + bytes(range(256)) * 4,
+    }
+
+
 TARGETS = {
     "reply_line": reply_line_seeds,
     "read_reply": read_reply_seeds,
@@ -208,6 +302,7 @@ TARGETS = {
     "data_file": data_file_seeds,
     "schedule_file": schedule_file_seeds,
     "value_typing": value_typing_seeds,
+    "history": history_seeds,
 }
 
 

@@ -48,7 +48,9 @@ CREATE TABLE entries (
   read_1 TEXT, read_2 TEXT, read_3 TEXT, read_4 TEXT, read_5 TEXT,
   read_6 TEXT, read_7 TEXT, read_8 TEXT, read_9 TEXT, read_10 TEXT
 );
-CREATE INDEX entries_by_time ON entries (time_ms);
+-- Newest or oldest first, ties by id; action and outcome let count() and the filter of unknown
+-- texts read the index alone.
+CREATE INDEX entries_by_time ON entries (time_ms, id, action, outcome);
 )sql",
 };
 constexpr int kSchemaVersion = static_cast<int>(kSchemaSteps.size());
@@ -269,7 +271,12 @@ struct Store::Impl {
   ~Impl() { close(); }
 
   std::string name() const { return file.filename().string(); }
-  void fail(std::string_view reason) { error = name() + ": " + std::string(reason); }
+  // error() is one line; SQLite's check may report over several.
+  void fail(std::string_view reason) {
+    error = name() + ": " + std::string(reason);
+    std::replace_if(
+        error.begin(), error.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  }
 
   // Sets error from the connection's last message (or from `code` without a connection); a
   // damaged file is not yet an error, as it is moved aside and started anew.
@@ -431,12 +438,15 @@ struct Store::Impl {
   bool move_aside() {
     const std::string stamp = base::local_time_text(system_clock::now(), ".damaged-%Y%m%d-%H%M%S");
     for (int attempt = 1; attempt <= 100; ++attempt) {
-      std::filesystem::path aside = with_suffix(file, stamp);
-      if (attempt > 1)
-        aside += "-" + std::to_string(attempt);
+      std::string suffix = stamp;
+      if (attempt > 1) {
+        suffix += '-';
+        suffix += std::to_string(attempt);
+      }
+      const std::filesystem::path aside = with_suffix(file, suffix);
       if (anything_at(aside) ||
-          std::ranges::any_of(kCompanionSuffixes, [&](std::string_view suffix) {
-            return anything_at(with_suffix(aside, suffix));
+          std::ranges::any_of(kCompanionSuffixes, [&](std::string_view companion) {
+            return anything_at(with_suffix(aside, companion));
           }))
         continue;
       // The log first: a log left behind would be read into the new file of the same name.
