@@ -214,6 +214,21 @@ int main(int argc, char** argv) {
       "300 ms\n",
       status_kb("VmHWM") / 1024.0);
 
+  // The operator scrolls through all of it: every row is read and kept.
+  {
+    tablo::ui::HistoryWindow window(file, {}, Period::All);
+    tablo::ui::HistoryTableModel& model = *window.table_model();
+    const auto scrolled = tablo::bench::measure([&model] {
+      while (model.canFetchMore({}))
+        model.fetchMore({});
+    });
+    std::printf(
+        "every row read, as by scrolling to the oldest: %d rows in %.0f ms, %.1f MB "
+        "resident, peak %.1f MB\n",
+        model.rowCount(), scrolled.wall.count(), status_kb("VmRSS") / 1024.0,
+        status_kb("VmHWM") / 1024.0);
+  }
+
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return 0;

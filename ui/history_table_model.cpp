@@ -1,6 +1,7 @@
 #include "ui/history_table_model.h"
 
 #include <utility>
+#include <vector>
 
 #include "ui/conversions.h"
 
@@ -18,8 +19,7 @@ HistoryTableModel::HistoryTableModel(history::Store& store,
 void HistoryTableModel::set_range(const history::Range& range) {
   beginResetModel();
   range_ = range;
-  rows_.clear();
-  rows_.shrink_to_fit();
+  rows_ = {};
   all_read_ = false;
   endResetModel();
 }
@@ -57,15 +57,15 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (column) {
         case kTimeColumn:
-          return from_utf8(row.time);
+          return from_utf8(row.text(Row::kTimeText));
         case kActionColumn:
           return from_utf8(history::action_text(row.action));
         case kOutcomeColumn:
           return from_utf8(history::outcome_text(row.outcome));
         case kPortColumn:
-          return from_utf8(row.port);
+          return from_utf8(row.text(Row::kPortText));
         default:
-          return from_utf8(row.cells[static_cast<std::size_t>(column - kFirstProductColumn)]);
+          return from_utf8(row.text(Row::kFirstCellText + column - kFirstProductColumn));
       }
     case Qt::BackgroundRole:
       if (row.outcome != history::Outcome::Verified)
@@ -115,11 +115,17 @@ void HistoryTableModel::fetchMore(const QModelIndex& parent) {
     return;
   const int first = static_cast<int>(rows_.size());
   beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
-  rows_.reserve(rows_.size() + page.size());
   for (const history::Entry& entry : page) {
-    Row row{entry.id, history::local_time_text(entry), entry.action, entry.outcome, entry.port, {}};
+    Row row{entry.id, entry.action, entry.outcome, {}, {}};
+    std::size_t texts = 0;
+    const auto add_text = [&row, &texts](std::string_view part) {
+      row.texts += part;
+      row.starts[++texts] = static_cast<std::uint32_t>(row.texts.size());
+    };
+    add_text(history::local_time_text(entry));
+    add_text(entry.port);
     for (int i = 0; i < history::kSlotCount; ++i)
-      row.cells[static_cast<std::size_t>(i)] = slot_text(entry, i);
+      add_text(slot_text(entry, i));
     rows_.push_back(std::move(row));
   }
   endInsertRows();

@@ -5,8 +5,9 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "controls/services.h"
 #include "history/history.h"
@@ -48,20 +49,31 @@ class HistoryTableModel : public QAbstractTableModel {
   void fetchMore(const QModelIndex& parent) override;
 
  private:
-  // An entry as the table shows it; the texts are made once, when its page is read.
+  // An entry as the table shows it, made once when its page is read. Its texts (time, port, the
+  // products' cells) share one string: a history scrolled through to its oldest entry holds a
+  // row for every entry.
   struct Row {
+    static constexpr int kTimeText = 0;
+    static constexpr int kPortText = 1;
+    static constexpr int kFirstCellText = 2;
+    static constexpr int kTextCount = kFirstCellText + history::kSlotCount;
+
     std::int64_t id = 0;
-    std::string time;
     history::Action action = history::Action::Read;
     history::Outcome outcome = history::Outcome::Verified;
-    std::string port;
-    std::array<std::string, history::kSlotCount> cells;
+    std::string texts;
+    std::array<std::uint32_t, kTextCount + 1> starts = {};
+
+    std::string_view text(int index) const {
+      return std::string_view(texts).substr(starts[index], starts[index + 1] - starts[index]);
+    }
   };
 
   history::Store& store_;
   history::Range range_;
   std::array<QString, history::kSlotCount> product_titles_;
-  std::vector<Row> rows_;
+  // A deque grows without moving what it holds.
+  std::deque<Row> rows_;
   bool all_read_ = false;
 };
 
