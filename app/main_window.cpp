@@ -9,6 +9,7 @@
 #include "base/atomic_file.h"
 #include "base/local_time.h"
 #include "base/scope_exit.h"
+#include "history/history.h"
 
 namespace tablo::app {
 
@@ -205,6 +206,7 @@ void MainWindow::build_menu() {
                        },
                        {}},
               MenuItem{"Tablo viev", false, true, {}, {}},
+              MenuItem{"History", true, true, [this] { show_history(); }, {}},
           }},
       MenuItem{"About",
                true,
@@ -215,6 +217,14 @@ void MainWindow::build_menu() {
                },
                {}},
   });
+}
+
+void MainWindow::show_history() {
+  static_assert(std::tuple_size_v<controls::ProductNames> == link::kSlotCount);
+  controls::ProductNames names;
+  for (int slot = 1; slot <= link::kSlotCount; ++slot)
+    names[slot - 1] = price_rows[slot - 1].label.caption();
+  services_.show_history(std::filesystem::path(program_folder) / history::kHistoryFileName, names);
 }
 
 // ---- Start-up and shut-down ----

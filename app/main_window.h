@@ -220,6 +220,10 @@ class MainWindow : public controls::Window {
   void save_data_file();
   void show_data_file();
 
+  // ---- The history (main_window.cpp) ----
+  // The record of prices in the program folder, with the products as the labels name them.
+  void show_history();
+
  private:
   // main_window.cpp
   std::array<PriceRow, link::kSlotCount> make_price_rows();

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the logic needs of the desktop: timers and a clock, the message pump, modal windows,
-// message boxes, the beep and a text viewer. One implementation on Qt (ui/), one on virtual time
-// for tests (controls/testing/).
+// message boxes, the beep, a text viewer and the history window. One implementation on Qt (ui/),
+// one on virtual time for tests (controls/testing/).
 
+#include <array>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,9 @@ namespace tablo::controls {
 
 class Services;
 class Window;
+
+// The products' names as the main window's labels show them, one per value slot.
+using ProductNames = std::array<std::string, 10>;
 
 // A periodic timer whose ticks arrive through the message pump, as a window's timer does.
 class Timer {
@@ -75,6 +79,10 @@ class Services {
   virtual void beep() = 0;
   // Opens the file in the desktop's text viewer and returns without waiting for it.
   virtual void open_in_viewer(const std::filesystem::path& file) = 0;
+  // Shows the record of prices kept in `file` beside the windows, without waiting; the operator
+  // keeps working. Services without a desktop show nothing.
+  virtual void show_history(const std::filesystem::path& /*file*/,
+                            const ProductNames& /*product_names*/) {}
 
   // Runs an operator's action; a failure it raises is shown in the standard error box, as the
   // toolkit does for an event handler.

@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   clang libclang-rt-dev clang-format
   libgtest-dev libgmock-dev nlohmann-json3-dev libsqlite3-dev
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev
   fonts-wine fonts-dejavu-core fonts-bpg-georgian
   xvfb xauth imagemagick x11-apps
   xdg-utils xdotool desktop-file-utils

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ui/conversions.h"
+#include "ui/history_window.h"
 #include "ui/window_binding.h"
 
 // Resources of a static library must be registered by name before first use.
@@ -49,7 +50,9 @@ struct QtServices::InputWaiter {
   bool readable = false;
 };
 
-QtServices::~QtServices() = default;
+QtServices::~QtServices() {
+  delete history_window_.data();
+}
 
 void QtServices::process_events() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -168,6 +171,25 @@ void QtServices::beep() {
 void QtServices::open_in_viewer(const std::filesystem::path& file) {
   // A URL, not a command line: no quoting to get wrong for names with spaces.
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(file.c_str())));
+}
+
+void QtServices::show_history(const std::filesystem::path& file,
+                              const controls::ProductNames& product_names) {
+  if (quit_requested())
+    return;
+  if (history_window_) {
+    history_window_->show_history(file, product_names);
+  } else {
+    history_window_ = new HistoryWindow(file, product_names);
+    history_window_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  history_window_->show();
+  history_window_->raise();
+  history_window_->activateWindow();
+}
+
+HistoryWindow* QtServices::history_window() const {
+  return history_window_.data();
 }
 
 void QtServices::set_error_box(ErrorBox box) {

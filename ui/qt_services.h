@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,7 @@ class QTimer;
 
 namespace tablo::ui {
 
+class HistoryWindow;
 class WindowBinding;
 
 // The services on Qt: QTimers, the Qt event loop, message boxes and the desktop's viewer.
@@ -42,6 +44,12 @@ class QtServices : public controls::Services {
   void diagnostic(std::string_view line) override;
   void beep() override;
   void open_in_viewer(const std::filesystem::path& file) override;
+  // One history window, beside the others and not modal; asked again, it is read afresh and
+  // raised.
+  void show_history(const std::filesystem::path& file,
+                    const controls::ProductNames& product_names) override;
+  // The history window while it is open, or nullptr.
+  HistoryWindow* history_window() const;
   // Also ends every event loop that runs, the modal ones and the main one.
   void request_quit() override;
 
@@ -77,6 +85,8 @@ class QtServices : public controls::Services {
   // Kept from one wait to the next: a reader waits once per byte.
   std::unique_ptr<InputWaiter> input_waiter_;
   bool input_waiter_busy_ = false;
+  // Deletes itself when the operator closes it.
+  QPointer<HistoryWindow> history_window_;
 };
 
 }  // namespace tablo::ui

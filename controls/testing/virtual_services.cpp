@@ -88,6 +88,11 @@ void VirtualServices::open_in_viewer(const std::filesystem::path& file) {
   viewer_files.push_back(file);
 }
 
+void VirtualServices::show_history(const std::filesystem::path& file,
+                                   const ProductNames& product_names) {
+  history_requests.push_back({file, product_names});
+}
+
 void VirtualServices::follow_real_time() {
   real_origin_ = std::chrono::steady_clock::now() - clock_.now();
 }

@@ -38,6 +38,7 @@ class VirtualServices : public Services {
   void standard_error(std::string_view text) override;
   void beep() override;
   void open_in_viewer(const std::filesystem::path& file) override;
+  void show_history(const std::filesystem::path& file, const ProductNames& product_names) override;
 
   // Moves the clock on in 1 ms steps, pumping after each.
   void run_for(std::chrono::milliseconds duration);
@@ -49,6 +50,11 @@ class VirtualServices : public Services {
   std::vector<std::string> diagnostics;
   std::vector<std::string> standard_errors;
   std::vector<std::filesystem::path> viewer_files;
+  struct HistoryRequest {
+    std::filesystem::path file;
+    ProductNames product_names;
+  };
+  std::vector<HistoryRequest> history_requests;
   int beeps = 0;
   int pumps = 0;
 

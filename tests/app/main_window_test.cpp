@@ -95,7 +95,8 @@ TEST_F(MainWindowTest, TheWindowStartsWithItsDesignedStateMenusAndTimers) {
     if (item.visible)
       shown_tools.push_back(item.caption);
   }
-  EXPECT_EQ(shown_tools, (std::vector<std::string>{"Settings", "Auto mode controls", "Test"}));
+  EXPECT_EQ(shown_tools,
+            (std::vector<std::string>{"Settings", "Auto mode controls", "Test", "History"}));
 
   EXPECT_EQ(form.auto_load_timer.interval(), 1000ms);
   EXPECT_FALSE(form.auto_load_timer.enabled());
@@ -124,6 +125,26 @@ TEST_F(MainWindowTest, TheToolsMenuOpensItsWindowsWithoutMakingThemModal) {
   EXPECT_TRUE(rig->auto_controls.visible());
   tools[0].on_click();
   EXPECT_TRUE(rig->settings_dialog.visible());
+  EXPECT_TRUE(rig.services.modal_windows.empty());
+}
+
+TEST_F(MainWindowTest, HistoryAsksForTheProgramFoldersHistoryWithTheProductsAsLabelled) {
+  write_file(rig.ini_file(), "[Tablo]\r\nName_1=ბენზინი\r\nName_2=DIESEL\r\nName_3=\r\n");
+  rig.start_up();
+  const controls::MenuItem* history = main().find_menu_item("History");
+  ASSERT_NE(history, nullptr);
+  history->on_click();
+
+  ASSERT_EQ(rig.services.history_requests.size(), 1u);
+  const auto& request = rig.services.history_requests[0];
+  EXPECT_EQ(request.file, rig.dir.path() / "Tablo_history.sqlite");
+  EXPECT_EQ(request.product_names[0], "ბენზინი");
+  EXPECT_EQ(request.product_names[1], "DIESEL");
+  EXPECT_EQ(request.product_names[2], "");
+  EXPECT_EQ(request.product_names[3], "EURO DIESEL");  // the default name of an unset one
+  for (std::size_t i = 0; i < request.product_names.size(); ++i)
+    EXPECT_EQ(request.product_names[i], main().price_rows[i].label.caption());
+  // It opens beside the main window: nothing waits for it.
   EXPECT_TRUE(rig.services.modal_windows.empty());
 }
 
