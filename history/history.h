@@ -100,6 +100,13 @@ class Store {
   // Every entry in the range, oldest first, one at a time; stops early when `each` returns false.
   // False, with error() set, when the file could not be read.
   bool oldest_first(const Range& range, const std::function<bool(const Entry&)>& each);
+  // What the board was seen to hold, oldest first: for each verified write its prices sent, for
+  // each verified read its prices read (empty for none), without the rest of the entry, so that
+  // the chart of a long history reads fast.
+  using SeenPrices = std::array<std::string_view, kSlotCount>;
+  bool seen_prices(
+      const Range& range,
+      const std::function<void(std::chrono::system_clock::time_point, const SeenPrices&)>& each);
 
  private:
   struct Impl;

@@ -34,24 +34,19 @@ std::optional<double> price_of(std::string_view text) {
 
 PriceSteps price_steps(Store& store, const Range& range) {
   PriceSteps steps;
-  store.oldest_first(range, [&](const Entry& entry) {
-    // Only what the board was seen to hold: a verified write's prices, or a verified read's. A
-    // test pattern ("8.8888") is left out: the board showed it, but it was never a price.
-    if (entry.outcome != Outcome::Verified || entry.action == Action::TestPattern)
-      return true;
-    const SlotValues& values = entry.action == Action::Write ? entry.sent : entry.read;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-      if (!values[slot])
-        continue;
-      const std::string& text = *values[slot];
-      std::vector<PricePoint>& points = steps[slot];
-      if (!points.empty() && points.back().text == text)
-        continue;
-      if (const std::optional<double> price = price_of(text))
-        points.push_back({entry.time, *price, text});
-    }
-    return true;
-  });
+  // Only what the board was seen to hold: a verified write's prices, or a verified read's. A test
+  // pattern ("8.8888") is left out: the board showed it, but it was never a price.
+  store.seen_prices(
+      range, [&steps](std::chrono::system_clock::time_point time, const Store::SeenPrices& prices) {
+        for (std::size_t slot = 0; slot < prices.size(); ++slot) {
+          const std::string_view text = prices[slot];
+          std::vector<PricePoint>& points = steps[slot];
+          if (text.empty() || (!points.empty() && points.back().text == text))
+            continue;
+          if (const std::optional<double> price = price_of(text))
+            points.push_back({time, *price, std::string(text)});
+        }
+      });
   return steps;
 }
 

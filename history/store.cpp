@@ -631,4 +631,41 @@ bool Store::oldest_first(const Range& range, const std::function<bool(const Entr
   return true;
 }
 
+bool Store::seen_prices(
+    const Range& range,
+    const std::function<void(std::chrono::system_clock::time_point, const SeenPrices&)>& each) {
+  if (!impl_->ok)
+    return false;
+  static const std::string sql = [] {
+    std::string text = "SELECT time_ms";
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+      const std::string number = std::to_string(slot);
+      text += ", CASE action WHEN " + quoted(action_text(Action::Write)) + " THEN sent_" + number +
+              " ELSE read_" + number + " END";
+    }
+    return text + " FROM entries WHERE time_ms >= ?1 AND outcome = " +
+           quoted(outcome_text(Outcome::Verified)) + " AND action IN (" +
+           quoted(action_text(Action::Write)) + ", " + quoted(action_text(Action::Read)) +
+           ") ORDER BY time_ms, id";
+  }();
+  Statement query(impl_->db, sql);
+  int code = query.code();
+  if (code == SQLITE_OK) {
+    query.bind(1, since_ms(range));
+    SeenPrices prices;
+    while ((code = query.step()) == SQLITE_ROW) {
+      const std::int64_t ms =
+          std::clamp<std::int64_t>(sqlite3_column_int64(query.get(), 0), kEarliestMs, kLatestMs);
+      for (int slot = 0; slot < kSlotCount; ++slot)
+        prices[static_cast<std::size_t>(slot)] = column_text(query.get(), slot + 1);
+      each(system_clock::time_point(milliseconds(ms)), prices);
+    }
+  }
+  if (code != SQLITE_DONE) {
+    impl_->read_failed(code);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tablo::history

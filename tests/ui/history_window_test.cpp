@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTimeAxis>
 #include <QEvent>
 #include <QLineSeries>
 #include <algorithm>
@@ -244,6 +245,11 @@ TEST_F(HistoryWindowTest, TheChartDrawsVerifiedPricesAsStepsAndTheExportWritesTh
   EXPECT_GE(static_cast<qint64>(steps.back().x()), ms(now));
   ASSERT_EQ(second->points().size(), 2);
   EXPECT_EQ(second->points()[1].y(), 1.00);
+  // The time axis starts a little before the first change, not at the period's start.
+  const auto* time_axis = qobject_cast<QDateTimeAxis*>(window.chart()->axes(Qt::Horizontal)[0]);
+  ASSERT_NE(time_axis, nullptr);
+  EXPECT_LT(time_axis->min().toMSecsSinceEpoch(), ms(t0));
+  EXPECT_GT(time_axis->min().toMSecsSinceEpoch(), ms(t0 - kDay));
 
   // The period's entries, oldest first, as the command line writes them.
   const std::filesystem::path csv = dir.path() / "exported.csv";
