@@ -87,7 +87,10 @@ QChart* make_price_chart(const history::PriceSteps& steps,
   auto* time_axis = new QDateTimeAxis;
   time_axis->setRange(QDateTime::fromMSecsSinceEpoch(start_ms),
                       QDateTime::fromMSecsSinceEpoch(end_ms));
-  time_axis->setFormat(end_ms - start_ms <= 31 * kDayMs ? "dd.MM HH:mm" : "dd.MM.yyyy");
+  const qint64 span_ms = end_ms - start_ms;
+  time_axis->setFormat(span_ms <= kDayMs / 24   ? "HH:mm:ss"
+                       : span_ms <= 31 * kDayMs ? "dd.MM HH:mm"
+                                                : "dd.MM.yyyy");
   time_axis->setTickCount(6);
   auto* price_axis = new QValueAxis;
   price_axis->setLabelFormat("%.2f");

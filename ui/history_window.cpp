@@ -30,7 +30,8 @@ using detail::from_utf8;
 constexpr auto kDay = std::chrono::hours(24);
 constexpr int kFittedRows = 50;
 constexpr qint64 kDayMs = std::chrono::milliseconds(kDay).count();
-constexpr qint64 kHourMs = std::chrono::milliseconds(std::chrono::hours(1)).count();
+// A history only seconds old still spans the chart.
+constexpr qint64 kShortestSpanMs = 10'000;
 // The chart's points are thinned to no fewer pixel columns than this.
 constexpr int kFewestColumns = 400;
 constexpr std::chrono::milliseconds kWideningDelay{150};
@@ -191,15 +192,15 @@ void HistoryWindow::load_chart() {
   steps_ = history::price_steps(*store_, range_);
   chart_end_ms_ = to_ms(loaded_at_);
   // The time axis fits the prices drawn, from their first change (with a little room before it)
-  // to now: the prices of the last hour must not shrink to a dot at the edge of a month. Without
-  // any, it shows the period, or a day.
+  // to now: the prices of the last minutes must not shrink to a dot at the edge of a month.
+  // Without any, it shows the period, or a day.
   std::optional<qint64> first_change;
   for (const auto& product : steps_) {
     if (!product.empty())
       first_change = std::min(first_change.value_or(chart_end_ms_), to_ms(product.front().time));
   }
   if (first_change) {
-    const qint64 span = std::max(chart_end_ms_ - *first_change, kHourMs);
+    const qint64 span = std::max(chart_end_ms_ - *first_change, kShortestSpanMs);
     chart_start_ms_ = chart_end_ms_ - span - span / 20;
   } else {
     chart_start_ms_ = range_.since ? to_ms(*range_.since) : chart_end_ms_ - kDayMs;

@@ -458,6 +458,109 @@ TEST_F(ProgramBinary, TheOperatorReadsTheTabloTypesAPriceAndWritesItWithTheRealB
   EXPECT_EQ(log.find("No transport device"), std::string::npos) << log;
 }
 
+// A window of that exact title (no menu bar): where it is and how wide; nothing while there is
+// none.
+struct Frameless {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+};
+
+std::optional<Frameless> window_named(const std::string& title) {
+  const std::string shell = output_of("xdotool search --onlyvisible --name '^" + title +
+                                      "$' getwindowgeometry --shell 2>/dev/null");
+  std::istringstream in(shell);
+  std::optional<Frameless> found;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("X="))
+      found.emplace().x = std::atoi(line.c_str() + 2);
+    else if (found && line.starts_with("Y="))
+      found->y = std::atoi(line.c_str() + 2);
+    else if (found && line.starts_with("WIDTH="))
+      found->width = std::atoi(line.c_str() + 6);
+  }
+  return found;
+}
+
+// How many pixels of the screenshot have exactly this colour ("#RRGGBB").
+long pixels_of_colour(const std::filesystem::path& image, const std::string& colour) {
+  const std::string histogram =
+      output_of("convert '" + image.string() + "' -depth 8 -format %c histogram:info:-");
+  std::istringstream in(histogram);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(colour) != std::string::npos)
+      return std::atol(line.c_str());
+  }
+  return 0;
+}
+
+// Two writes from the window, one that the tablo keeps and one that it refuses, then
+// Tools → "History": both are in the history, the refused one marked, and the chart draws the
+// verified prices.
+TEST_F(ProgramBinary, TheHistoryWindowShowsAVerifiedWriteAndARefusedOne) {
+  // It takes no new values. It holds 2.59 and 2.79 and, in the other slots, what writing them
+  // again sends (zeros, and the unchecked slots' zeros in 9 and 10), so that this is verified;
+  // 4.56 is not.
+  const std::filesystem::path wire = dir.path() / "wire.log";
+  SimProcess board({"--link", (dir.ports() / "COM3").string(), "--keep-values", "--values",
+                    "2.59,2.79,0.0000,0.0000,0.0000,0.0000,0.0000,0.0000,00000,00000", "--log",
+                    wire.string()});
+  start();
+  ASSERT_NO_FATAL_FAILURE(wait_for_start_up());
+  const std::optional<Placement> window = main_window_placement();
+  ASSERT_TRUE(window) << "no main window on the display";
+  const auto status_count = [this](const std::string& text) {
+    const std::string log = read_file(output);
+    long count = 0;
+    for (std::size_t at = log.find("tablo-uploader: " + text + "\n"); at != std::string::npos;
+         at = log.find("tablo-uploader: " + text + "\n", at + 1))
+      ++count;
+    return count;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(click(*window, kReadButton));
+  ASSERT_TRUE(wait_until([&] { return status_count("Reading Ok") == 1; }, kStartWait))
+      << read_file(output);
+  ASSERT_NO_FATAL_FAILURE(click(*window, kWriteButton));
+  ASSERT_TRUE(wait_until([&] { return status_count("Sent OK") == 1; }, kStartWait))
+      << read_file(output) << read_file(wire);
+
+  ASSERT_NO_FATAL_FAILURE(click(*window, kFirstPrice));
+  ASSERT_EQ(std::system("xdotool key ctrl+a type 4.56"), 0);
+  ASSERT_NO_FATAL_FAILURE(click(*window, kWriteButton));
+  ASSERT_TRUE(wait_until([&] { return status_count("Data error") == 1; }, kStartWait))
+      << read_file(output);
+  // The sending-error notice waits for its "Ok", in the middle under its lines.
+  std::optional<Frameless> notice;
+  ASSERT_TRUE(wait_until([&] { return (notice = window_named("Error")).has_value(); }, kStartWait));
+  ASSERT_NO_FATAL_FAILURE(click(Placement{notice->x, notice->y, 0}, {notice->width / 2, 82 + 12}));
+  ASSERT_TRUE(wait_until([&] { return !window_named("Error"); }, kStartWait));
+
+  // A script lists the history while the window runs.
+  const std::string listed =
+      output_of("'" + program.string() + "' --history --csv --dir '" + dir.path().string() + "'");
+  EXPECT_NE(listed.find(",read,verified,COM3,,"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(",write,verified,COM3,2.59,2.79,"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(",write,data error,COM3,4.56,2.79,"), std::string::npos) << listed;
+
+  // Tools, then its last item.
+  ASSERT_NO_FATAL_FAILURE(click(*window, {59, -window->menu_height / 2}));
+  std::this_thread::sleep_for(kSettleTime);
+  ASSERT_EQ(std::system("xdotool key Up Return"), 0);
+  ASSERT_TRUE(wait_until([] { return window_named("History").has_value(); }, kStartWait))
+      << "no history window";
+  std::this_thread::sleep_for(2 * kSettleTime);
+  const std::filesystem::path shot =
+      std::filesystem::path(TABLO_E2E_SCREENSHOT).parent_path() / "history_e2e.png";
+  ASSERT_EQ(run_to_end({"import", "-window", "root", shot.string()}), 0);
+  // The refused write's row is pale red across its cells. The first product's price is a line in
+  // the chart's first colour: more of it than the two legend marks of that colour (the first and
+  // the sixth product) could make.
+  EXPECT_GT(pixels_of_colour(shot, "#FFC0C0"), 300);
+  EXPECT_GT(pixels_of_colour(shot, "#209FDF"), 200);
+  ASSERT_NO_FATAL_FAILURE(stop_with(SIGTERM));
+}
+
 // A stop request in the middle of the operator's work: whatever waits (a notice, a tablo that
 // does not answer), the program saves, lets go of the port and ends.
 struct StopCase {

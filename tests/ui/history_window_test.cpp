@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QLineSeries>
