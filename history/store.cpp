@@ -318,9 +318,15 @@ struct Store::Impl {
     return SQLITE_OK;
   }
 
-  Opened newer_file(int version) {
-    fail("written by a newer uploader (history version " + std::to_string(version) +
-         ", this one knows up to " + std::to_string(kSchemaVersion) + "); left as it is");
+  // A version above ours is a newer uploader's; one below zero is nobody's (the migration steps
+  // are counted from zero, so it must never index them).
+  Opened unknown_version(int version) {
+    if (version < 0)
+      fail("its history version " + std::to_string(version) +
+           " is none an uploader writes; left as it is");
+    else
+      fail("written by a newer uploader (history version " + std::to_string(version) +
+           ", this one knows up to " + std::to_string(kSchemaVersion) + "); left as it is");
     return Opened::Failed;
   }
 
@@ -361,8 +367,8 @@ struct Store::Impl {
     code = read_user_version(version);
     if (code != SQLITE_OK)
       return failed(code);
-    if (version > kSchemaVersion)
-      return newer_file(version);
+    if (version < 0 || version > kSchemaVersion)
+      return unknown_version(version);
 
     std::string check;
     if ((code = quick_check(check)) != SQLITE_OK)
@@ -402,9 +408,9 @@ struct Store::Impl {
       return failed(code);
     int version = 0;
     code = read_user_version(version);
-    if (code == SQLITE_OK && version > kSchemaVersion) {
+    if (code == SQLITE_OK && (version < 0 || version > kSchemaVersion)) {
       roll_back();
-      return newer_file(version);
+      return unknown_version(version);
     }
     for (int step = version; code == SQLITE_OK && step < kSchemaVersion; ++step)
       code = exec(kSchemaSteps[step]);

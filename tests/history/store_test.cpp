@@ -475,6 +475,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT INTO notes VALUES ('from the future'); PRAGMA user_version = 2;",
                    "written by a newer uploader (history version 2, this one knows up to 1); left "
                    "as it is"},
+        // Found by fuzzing: the version counted the migration steps from below the first.
+        ForeignRow{"a version below zero",
+                   "CREATE TABLE notes (text); INSERT INTO notes VALUES ('odd'); "
+                   "PRAGMA user_version = -327679;",
+                   "its history version -327679 is none an uploader writes; left as it is"},
         ForeignRow{"our version without our table",
                    "CREATE TABLE notes (text); INSERT INTO notes VALUES ('mine'); "
                    "PRAGMA user_version = 1;",
