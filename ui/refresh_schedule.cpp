@@ -15,7 +15,10 @@ constexpr std::chrono::milliseconds kTickLateness{2};
 RefreshSchedule::RefreshSchedule() {
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer_, &QTimer::timeout, [this] { run_due(); });
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    armed_for_.reset();
+    run_due();
+  });
 }
 
 void RefreshSchedule::schedule(const void* owner, Clock::time_point due,
@@ -78,12 +81,19 @@ void RefreshSchedule::set_tick(std::chrono::milliseconds tick) {
 
 void RefreshSchedule::arm() {
   if (held_.empty()) {
-    timer_.stop();
+    if (armed_for_) {
+      timer_.stop();
+      armed_for_.reset();
+    }
     return;
   }
   const auto first = std::min_element(held_.begin(), held_.end(),
                                       [](const Held& a, const Held& b) { return a.due < b.due; });
   const auto wake = first->due + (tick_.count() > 0 ? tick_ + kTickLateness : tick_);
+  // Setting a timer costs more than the rest of a schedule: it is set again only for a new time.
+  if (armed_for_ == wake && timer_.isActive())
+    return;
+  armed_for_ = wake;
   const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()),
                              std::chrono::milliseconds(0));
   timer_.start(wait);

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tablo::ui::detail {
@@ -46,6 +47,7 @@ class RefreshSchedule {
   std::vector<Held> held_;
   std::chrono::milliseconds tick_{0};
   QTimer timer_;
+  std::optional<Clock::time_point> armed_for_;  // when the timer wakes the program
 };
 
 }  // namespace tablo::ui::detail
