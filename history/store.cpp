@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -266,6 +267,9 @@ struct Store::Impl {
   std::optional<std::filesystem::path> moved_aside;
   // What showed the file damaged, for the error when it cannot be moved aside.
   std::string damage;
+  std::optional<Statement> begin_write;
+  std::optional<Statement> insert_entry;
+  std::optional<Statement> commit_write;
 
   explicit Impl(std::filesystem::path history_file) : file(std::move(history_file)) {}
   ~Impl() { close(); }
@@ -429,6 +433,9 @@ struct Store::Impl {
   }
 
   void close() {
+    begin_write.reset();
+    insert_entry.reset();
+    commit_write.reset();
     if (db == nullptr)
       return;
     // A file that is damaged, newer or not ours is left as it was found: no checkpoint folds its
@@ -492,21 +499,42 @@ struct Store::Impl {
     return true;
   }
 
-  // One transaction; on failure error is set and nothing of it stays.
-  int insert(std::span<const Entry> entries) {
-    int code = exec("BEGIN IMMEDIATE");
-    if (code == SQLITE_OK) {
-      Statement insert(db, insert_sql());
-      code = insert.code();
-      for (std::size_t i = 0; code == SQLITE_OK && i < entries.size(); ++i) {
-        bind_entry(insert, entries[i]);
-        code = insert.step();
-        if (code == SQLITE_DONE)
-          code = sqlite3_reset(insert.get());
+  // The statements of a write, prepared once for the connection: preparing the insert costs
+  // several times what running it does.
+  int prepare_writes() {
+    for (auto& [statement, sql] : {std::pair{&begin_write, std::string("BEGIN IMMEDIATE")},
+                                   std::pair{&insert_entry, insert_sql()},
+                                   std::pair{&commit_write, std::string("COMMIT")}}) {
+      if (!*statement)
+        statement->emplace(db, sql);
+      if (const int code = (*statement)->code(); code != SQLITE_OK) {
+        statement->reset();
+        return code;
       }
     }
+    return SQLITE_OK;
+  }
+
+  // Runs a statement that returns no rows and makes it ready to run again.
+  static int run(Statement& statement) {
+    int code = statement.step();
+    if (code == SQLITE_DONE)
+      code = SQLITE_OK;
+    sqlite3_reset(statement.get());
+    return code;
+  }
+
+  // One transaction; on failure error is set and nothing of it stays.
+  int insert(std::span<const Entry> entries) {
+    int code = prepare_writes();
     if (code == SQLITE_OK)
-      code = exec("COMMIT");
+      code = run(*begin_write);
+    for (std::size_t i = 0; code == SQLITE_OK && i < entries.size(); ++i) {
+      bind_entry(*insert_entry, entries[i]);
+      code = run(*insert_entry);
+    }
+    if (code == SQLITE_OK)
+      code = run(*commit_write);
     if (code != SQLITE_OK) {
       fail(message_for(db, code));
       roll_back();

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/conversions.h"
+#include "ui/widgets.h"
 
 namespace tablo::ui::detail {
 
@@ -19,7 +20,7 @@ namespace tablo::ui::detail {
 
 ButtonMirror::ButtonMirror(controls::Button& button, QWidget* parent, QtServices& services)
     : Mirror(button, services), button_(button) {
-  auto* widget = new QPushButton(parent);
+  auto* widget = new PushButton(parent);
   widget->setAutoDefault(false);
   QObject::connect(widget, &QPushButton::clicked, widget,
                    [this] { act([this] { button_.click(); }); });
@@ -38,7 +39,7 @@ void ButtonMirror::update_widget() {
 
 CheckBoxMirror::CheckBoxMirror(controls::CheckBox& box, QWidget* parent, QtServices& services)
     : Mirror(box, services), box_(box) {
-  auto* widget = new QCheckBox(parent);
+  auto* widget = new CheckBox(parent);
   QObject::connect(widget, &QCheckBox::clicked, widget, [this] { act([this] { box_.toggle(); }); });
   set_widget(widget);
 }
@@ -87,7 +88,7 @@ void ComboBoxMirror::update_widget() {
 RadioGroupMirror::RadioGroupMirror(controls::RadioGroup& group, QWidget* parent,
                                    QtServices& services)
     : Mirror(group, services), group_(group) {
-  auto* widget = new QGroupBox(parent);
+  auto* widget = new GroupBox(parent);
   buttons_ = new QButtonGroup(widget);
   QObject::connect(buttons_, &QButtonGroup::idClicked, widget,
                    [this](int index) { act([this, index] { group_.set_item_index(index); }); });
@@ -134,7 +135,7 @@ void RadioGroupMirror::rebuild(QGroupBox& widget) {
   const int columns = std::max(shown_columns_, 1);
   const int rows = std::max((count + columns - 1) / columns, 1);
   for (int i = 0; i < count; ++i) {
-    auto* button = new QRadioButton(from_utf8(shown_items_[static_cast<std::size_t>(i)]), &widget);
+    auto* button = new RadioButton(from_utf8(shown_items_[static_cast<std::size_t>(i)]), &widget);
     buttons_->addButton(button, i);
     layout->addWidget(button, i % rows, i / rows);
   }

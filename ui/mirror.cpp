@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QObject>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QWidget>
 
 #include "ui/conversions.h"
@@ -12,17 +11,12 @@
 
 namespace tablo::ui {
 
-// What a widget that only shows has still to show: a change within the refresh period, or one
-// made while something around it was hidden.
+// What a widget that only shows has still to show: a change made while something around it was
+// hidden. A change within the refresh period waits in the services' refresh schedule.
 class WindowBinding::Mirror::Pending : public QObject {
  public:
-  explicit Pending(Mirror& mirror) : mirror_(mirror) {
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, this, [this] { mirror_.sync(); });
-    mirror_.widget()->installEventFilter(this);
-  }
+  explicit Pending(Mirror& mirror) : mirror_(mirror) { mirror_.widget()->installEventFilter(this); }
 
-  QTimer timer;
   bool while_hidden = false;
 
  protected:
@@ -57,7 +51,7 @@ void WindowBinding::Mirror::stop() {
   stopped_ = true;
   model_.remove_observer(observer_);
   if (pending_)
-    pending_->timer.stop();
+    services_.refresh_schedule().cancel(this);
 }
 
 void WindowBinding::Mirror::sync() {
@@ -65,7 +59,7 @@ void WindowBinding::Mirror::sync() {
     return;
   if (pending_) {
     last_sync_ = std::chrono::steady_clock::now();
-    pending_->timer.stop();
+    services_.refresh_schedule().cancel(this);
     pending_->while_hidden = false;
   }
   const QSignalBlocker blocker(widget_);
@@ -73,7 +67,7 @@ void WindowBinding::Mirror::sync() {
 }
 
 void WindowBinding::Mirror::flush() {
-  if (pending_ && (pending_->timer.isActive() || pending_->while_hidden))
+  if (pending_ && (services_.refresh_schedule().due(this) != nullptr || pending_->while_hidden))
     sync();
 }
 
@@ -95,10 +89,11 @@ void WindowBinding::Mirror::model_changed() {
     return;
   }
   // A change that may not wait as long as the one before it brings the time forward.
-  const auto due = std::chrono::ceil<std::chrono::milliseconds>(hold - since);
-  if (pending_->timer.isActive() && pending_->timer.remainingTimeAsDuration() <= due)
+  const auto due = last_sync_ + hold;
+  detail::RefreshSchedule& schedule = services_.refresh_schedule();
+  if (const auto* held = schedule.due(this); held != nullptr && *held <= due)
     return;
-  pending_->timer.start(due);
+  schedule.schedule(this, due, [this] { sync(); });
 }
 
 std::chrono::milliseconds WindowBinding::Mirror::hold_for() const {

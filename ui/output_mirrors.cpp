@@ -113,27 +113,32 @@ void MemoMirror::update_lines(QPlainTextEdit& widget) {
 ProgressBarMirror::ProgressBarMirror(controls::ProgressBar& bar, QWidget* parent,
                                      QtServices& services)
     : Mirror(bar, services), bar_(bar) {
-  auto* widget = new QProgressBar(parent);
+  auto* widget = new ProgressBar(parent);
   widget->setTextVisible(false);
   set_widget(widget);
   follow_at_refresh_rate();
 }
 
-// Each frame of the bar costs about half a millisecond of drawing: while it only grows it is
-// drawn about 15 times a second. Anything else, its end included, shows at the usual rate.
+// While it only grows the bar is drawn about 15 times a second. Anything else, its end included,
+// shows at the usual rate.
 std::chrono::milliseconds ProgressBarMirror::hold_for() const {
-  constexpr std::chrono::milliseconds kGrowthInterval{66};
+  return growing() ? kGrowthInterval : kRefreshInterval;
+}
+
+bool ProgressBarMirror::growing() const {
   const auto& widget = static_cast<const QProgressBar&>(*this->widget());
-  const bool growing = widget.minimum() == bar_.min_value() &&
-                       widget.maximum() == bar_.max_value() && bar_.position() > widget.value() &&
-                       bar_.position() < bar_.max_value();
-  return growing ? kGrowthInterval : kRefreshInterval;
+  return widget.minimum() == bar_.min_value() && widget.maximum() == bar_.max_value() &&
+         bar_.position() > widget.value() && bar_.position() < bar_.max_value();
 }
 
 void ProgressBarMirror::update_widget() {
-  auto& widget = static_cast<QProgressBar&>(*this->widget());
+  auto& widget = static_cast<ProgressBar&>(*this->widget());
+  if (growing()) {
+    if (auto* window = dynamic_cast<WindowWidget*>(widget.window()))
+      window->note_growth();
+  }
   widget.setRange(bar_.min_value(), bar_.max_value());
-  widget.setValue(bar_.position());
+  widget.show_value(bar_.position());
   update_control();
 }
 
@@ -157,7 +162,7 @@ void StatusBarMirror::update_widget() {
     }
     labels_.clear();
     for (std::size_t i = 0; i < panels.size(); ++i) {
-      auto* label = new QLabel(&widget);
+      auto* label = new StatusLabel(&widget);
       label->setTextFormat(Qt::PlainText);
       // The last panel reaches to the right edge.
       widget.addWidget(label, i + 1 == panels.size() ? 1 : 0);

@@ -60,6 +60,9 @@ class ProgressBarMirror : public Mirror {
   std::chrono::milliseconds hold_for() const override;
 
  private:
+  // The model's bar is ahead of the widget's, within the same range and short of its end.
+  bool growing() const;
+
   controls::ProgressBar& bar_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/qt_services.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -36,18 +38,34 @@ QtServices::QtServices(QString application_title)
   register_resources();
 }
 
-// A notifier that fires at most once per wait: a handler run during the wait may start a dialog's
-// event loop, which must not spin on input that nobody reads until the wait returns.
+// The notifier of a waiting reader. Switching a notifier on or off wakes the event loop once more,
+// and a reader waits once per byte, so it stays on from one wait to the next while nothing else
+// runs in between. Since poll reports input until it is read, it goes off as soon as anything
+// else would sleep or pump with it on: a loop that nobody reads the input in (a dialog opened by a
+// handler during the wait, the main loop) must not spin on it.
 struct QtServices::InputWaiter {
   InputWaiter() {
     QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [this] {
       readable = true;
-      notifier.setEnabled(false);
+      if (!waiting)
+        notifier.setEnabled(false);
     });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &notifier, [this] {
+                       if (!waiting || QThread::currentThread()->loopLevel() != loop_level ||
+                           depth != *current_depth) {
+                         notifier.setEnabled(false);
+                       }
+                     });
   }
 
   QSocketNotifier notifier{QSocketNotifier::Read};
   bool readable = false;
+  // While its own sleep runs: the event loop level and the depth of waits it runs at.
+  bool waiting = false;
+  int loop_level = 0;
+  int depth = 0;
+  const int* current_depth = nullptr;
 };
 
 QtServices::~QtServices() {
@@ -55,18 +73,28 @@ QtServices::~QtServices() {
 }
 
 void QtServices::process_events() {
+  // Nobody reads the port while this pumps.
+  if (input_waiter_)
+    input_waiter_->notifier.setEnabled(false);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  refresh_schedule_.run_due();
 }
 
 bool QtServices::wait_for_input(int descriptor) {
   if (descriptor < 0) {
+    if (input_waiter_)
+      input_waiter_->notifier.setEnabled(false);
+    // A deeper wait: any waiter's notifier goes off should the loop sleep.
+    ++wait_depth_;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --wait_depth_;
+    refresh_schedule_.run_due();
     return false;
   }
-  // A wait started by a handler during this one gets a notifier of its own.
+  // A wait started by a handler during this one gets a notifier of its own, for that wait alone.
   std::unique_ptr<InputWaiter> nested;
   InputWaiter* waiter = nullptr;
-  if (input_waiter_busy_) {
+  if (wait_depth_ > 0) {
     nested = std::make_unique<InputWaiter>();
     waiter = nested.get();
   } else {
@@ -74,23 +102,36 @@ bool QtServices::wait_for_input(int descriptor) {
       input_waiter_ = std::make_unique<InputWaiter>();
     waiter = input_waiter_.get();
   }
-  struct Done {
+  struct Sleep {
     InputWaiter& waiter;
-    bool& busy;
-    bool was_busy;
-    ~Done() {
-      waiter.notifier.setEnabled(false);
-      busy = was_busy;
+    int& depth;
+    Sleep(InputWaiter& w, int& d) : waiter(w), depth(d) {
+      waiter.waiting = true;
+      waiter.loop_level = QThread::currentThread()->loopLevel();
+      waiter.depth = ++depth;
+      waiter.current_depth = &depth;
     }
-  } done{*waiter, input_waiter_busy_, input_waiter_busy_};
-  input_waiter_busy_ = true;
+    ~Sleep() {
+      waiter.waiting = false;
+      --depth;
+    }
+  };
 
-  if (waiter->notifier.socket() != descriptor)
+  if (waiter->notifier.socket() != descriptor) {
+    waiter->notifier.setEnabled(false);
     waiter->notifier.setSocket(descriptor);
+  }
   waiter->readable = false;
   waiter->notifier.setEnabled(true);
-  // Returns at once after pending messages, or after the first message or input that comes.
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  {
+    const Sleep sleep(*waiter, wait_depth_);
+    // Returns at once after pending messages, or after the first message or input that comes.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  refresh_schedule_.run_due();
+  // The program is ending: its ports close without another wait.
+  if (quit_requested())
+    waiter->notifier.setEnabled(false);
   return waiter->readable;
 }
 
@@ -217,6 +258,21 @@ void QtServices::timer_added(controls::Timer& timer) {
   timer_changed(timer);
 }
 
+// A timer this short wakes the program often enough for what waits for the end of a refresh
+// period to wait for it.
+void QtServices::note_ticking() {
+  constexpr std::chrono::milliseconds kLongestTick{20};
+  std::chrono::milliseconds tick{0};
+  for (const auto& [timer, qtimer] : timers_) {
+    const auto interval = timer->interval();
+    if (timer->enabled() && interval.count() > 0 && interval <= kLongestTick &&
+        (tick.count() == 0 || interval < tick)) {
+      tick = interval;
+    }
+  }
+  refresh_schedule_.set_tick(tick);
+}
+
 void QtServices::timer_changed(controls::Timer& timer) {
   QTimer& qtimer = *timers_.at(&timer);
   const auto interval = timer.interval().count();
@@ -226,6 +282,7 @@ void QtServices::timer_changed(controls::Timer& timer) {
   } else {
     qtimer.stop();
   }
+  note_ticking();
 }
 
 void QtServices::timer_removed(controls::Timer& timer) {
@@ -237,6 +294,7 @@ void QtServices::timer_removed(controls::Timer& timer) {
   if (tick_depth_ > 0)
     retired_timers_.push_back(std::move(found->second));
   timers_.erase(found);
+  note_ticking();
 }
 
 void QtServices::tick(controls::Timer& timer) {
@@ -248,6 +306,7 @@ void QtServices::tick(controls::Timer& timer) {
     ~Depth() { --depth; }
   } depth(tick_depth_);
   run_guarded([&timer] { timer.fire(); });
+  refresh_schedule_.run_due();
 }
 
 }  // namespace tablo::ui

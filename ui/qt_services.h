@@ -12,6 +12,7 @@
 
 #include "controls/controls.h"
 #include "controls/services.h"
+#include "ui/refresh_schedule.h"
 
 class QTimer;
 
@@ -59,6 +60,10 @@ class QtServices : public controls::Services {
   // The binding that shows the window, or nullptr.
   WindowBinding* binding_for(const controls::Window& window) const;
 
+  // When the windows do what waits for the end of a refresh period: at the wake-ups of the
+  // services' own timers and waits where those come often enough.
+  detail::RefreshSchedule& refresh_schedule() { return refresh_schedule_; }
+
  protected:
   void timer_added(controls::Timer& timer) override;
   void timer_changed(controls::Timer& timer) override;
@@ -70,6 +75,7 @@ class QtServices : public controls::Services {
   void detach(const controls::Window& window);
 
   void tick(controls::Timer& timer);
+  void note_ticking();
 
   struct InputWaiter;
 
@@ -84,9 +90,10 @@ class QtServices : public controls::Services {
   int tick_depth_ = 0;
   // Kept from one wait to the next: a reader waits once per byte.
   std::unique_ptr<InputWaiter> input_waiter_;
-  bool input_waiter_busy_ = false;
+  int wait_depth_ = 0;
   // Deletes itself when the operator closes it.
   QPointer<HistoryWindow> history_window_;
+  detail::RefreshSchedule refresh_schedule_;
 };
 
 }  // namespace tablo::ui

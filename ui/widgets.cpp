@@ -1,20 +1,31 @@
 #include "ui/widgets.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOption>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "ui/conversions.h"
+#include "ui/refresh_schedule.h"
 
 namespace tablo::ui::detail {
 
-WindowWidget::WindowWidget() {
-  paint_timer_.setSingleShot(true);
-  QObject::connect(&paint_timer_, &QTimer::timeout, this, [this] { paint_pending(); });
+WindowWidget::WindowWidget(RefreshSchedule& schedule) : schedule_(schedule) {}
+
+WindowWidget::~WindowWidget() {
+  schedule_.cancel(this);
 }
 
 bool WindowWidget::event(QEvent* event) {
@@ -22,15 +33,16 @@ bool WindowWidget::event(QEvent* event) {
   // sent at once for repaint(); the region stays dirty until the paint that comes.
   if (event->type() == QEvent::UpdateRequest) {
     const auto now = std::chrono::steady_clock::now();
-    const auto since = now - last_paint_;
-    if (since < kRefreshInterval) {
-      if (!paint_timer_.isActive()) {
-        paint_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(kRefreshInterval - since));
-      }
+    // A bar grows a step every growth interval; one that has not for two has stopped.
+    const auto interval =
+        now - last_growth_ < 2 * kGrowthInterval ? kGrowthInterval : kRefreshInterval;
+    if (now - last_paint_ < interval) {
+      if (schedule_.due(this) == nullptr)
+        schedule_.schedule(this, last_paint_ + interval, [this] { paint_pending(); });
       return true;
     }
     last_paint_ = now;
-    paint_timer_.stop();
+    schedule_.cancel(this);
   }
   return QMainWindow::event(event);
 }
@@ -89,6 +101,228 @@ void PanelFrame::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+}
+
+namespace {
+
+// Where a painter of a widget draws on its window's image, the one the screen shows: the widget's
+// rectangle in the image's pixels, if the painter only shifts it. Nothing for a painter on any
+// other device, such as a grab's.
+std::optional<QRect> raster_area(QWidget& widget, QPainter& painter, QImage*& image) {
+  QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+  QBackingStore* store = widget.backingStore();
+  if (device == nullptr || store == nullptr || device != store->paintDevice() ||
+      device->devType() != QInternal::Image) {
+    return std::nullopt;
+  }
+  image = static_cast<QImage*>(device);
+  const QTransform transform = painter.deviceTransform();
+  if (transform.type() > QTransform::TxTranslate || transform.dx() != std::trunc(transform.dx()) ||
+      transform.dy() != std::trunc(transform.dy())) {
+    return std::nullopt;
+  }
+  const QRect area = transform.mapRect(widget.rect());
+  if (!image->rect().contains(area) || image->depth() % 8 != 0)
+    return std::nullopt;
+  return area;
+}
+
+bool same_pixels(const QImage& image, const QRect& area, const QImage& part) {
+  if (part.format() != image.format() || part.size() != area.size())
+    return false;
+  const std::size_t pixel = static_cast<std::size_t>(image.depth() / 8);
+  const std::size_t row = pixel * static_cast<std::size_t>(area.width());
+  for (int y = 0; y < area.height(); ++y) {
+    if (std::memcmp(image.constScanLine(area.y() + y) + pixel * area.x(), part.constScanLine(y),
+                    row) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool covers(const QRegion& region, const QRect& rect) {
+  if (!region.boundingRect().contains(rect))
+    return false;
+  return region.rectCount() == 1 || (QRegion(rect) - region).isEmpty();
+}
+
+}  // namespace
+
+void KeptDrawings::paint(QWidget& widget, QPaintEvent& event, const Look& look,
+                         const std::function<void()>& draw) {
+  QImage* image = nullptr;
+  std::optional<QRect> area;
+  if (covers(event.region(), widget.rect())) {
+    QPainter painter(&widget);
+    area = raster_area(widget, painter, image);
+    if (area) {
+      const auto found = std::find_if(drawings_.begin(), drawings_.end(), [&](const Drawing& d) {
+        return d.place == area->topLeft() && d.look == look.bytes() && d.font == look.font() &&
+               same_pixels(*image, *area, d.beneath);
+      });
+      if (found != drawings_.end()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), found->drawn);
+        std::rotate(drawings_.begin(), found, found + 1);
+        return;
+      }
+    }
+  }
+  if (!area) {
+    draw();
+    return;
+  }
+  Drawing drawing{.look = look.bytes(),
+                  .font = look.font(),
+                  .place = area->topLeft(),
+                  .beneath = image->copy(*area),
+                  .drawn = {}};
+  // Drawings of one widget mostly lie over the same pixels: those are kept once.
+  for (const Drawing& kept : drawings_) {
+    if (kept.beneath == drawing.beneath) {
+      drawing.beneath = kept.beneath;
+      break;
+    }
+  }
+  draw();
+  drawing.drawn = image->copy(*area);
+  if (drawings_.size() >= capacity_)
+    drawings_.pop_back();
+  drawings_.insert(drawings_.begin(), std::move(drawing));
+}
+
+Look::Look(const QWidget& widget, const QStyleOption& option) : font_(widget.font()) {
+  bytes_.reserve(256);
+  *this << reinterpret_cast<qintptr>(widget.style()) << qint64(option.state)
+        << qint64(option.direction) << option.rect.width() << option.rect.height()
+        << option.palette.cacheKey() << qint64(option.palette.currentColorGroup());
+}
+
+Look& Look::operator<<(qint64 value) {
+  bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  return *this;
+}
+
+Look& Look::operator<<(const QString& text) {
+  *this << qint64(text.size());
+  bytes_.append(reinterpret_cast<const char*>(text.constData()),
+                static_cast<qsizetype>(text.size() * sizeof(QChar)));
+  return *this;
+}
+
+void ProgressBar::show_value(int value) {
+  QProgressBar::setValue(value);
+  // QProgressBar repaints at once or leaves an update out when it thinks the step too small.
+  if (drawn_value_ != this->value())
+    update();
+}
+
+void ProgressBar::paintEvent(QPaintEvent* event) {
+  drawn_value_ = value();
+  if (minimum() == maximum() || isTextVisible()) {
+    QProgressBar::paintEvent(event);
+    return;
+  }
+  // What initStyleOption() gives the style, but for the text, whose formatting alone costs more
+  // than a copy of the bar.
+  QStyleOption option;
+  option.initFrom(this);
+  if (orientation() == Qt::Horizontal)
+    option.state |= QStyle::State_Horizontal;
+  Look look(*this, option);
+  look << minimum() << maximum() << value() << invertedAppearance() << qint64(textDirection());
+  kept_.paint(*this, *event, look, [this, event] { QProgressBar::paintEvent(event); });
+}
+
+namespace {
+
+Look button_look(const QWidget& widget, const QStyleOptionButton& option) {
+  Look look(widget, option);
+  look << qint64(option.features) << option.text << option.icon.cacheKey()
+       << option.iconSize.width() << option.iconSize.height();
+  return look;
+}
+
+}  // namespace
+
+void PushButton::paintEvent(QPaintEvent* event) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  kept_.paint(*this, *event, button_look(*this, option),
+              [this, event] { QPushButton::paintEvent(event); });
+}
+
+void CheckBox::paintEvent(QPaintEvent* event) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  kept_.paint(*this, *event, button_look(*this, option),
+              [this, event] { QCheckBox::paintEvent(event); });
+}
+
+void RadioButton::paintEvent(QPaintEvent* event) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  kept_.paint(*this, *event, button_look(*this, option),
+              [this, event] { QRadioButton::paintEvent(event); });
+}
+
+void GroupBox::paintEvent(QPaintEvent* event) {
+  QStyleOptionGroupBox option;
+  initStyleOption(&option);
+  Look look(*this, option);
+  look << option.text << qint64(option.textAlignment)
+       << static_cast<qint64>(quint64(option.textColor.rgba64())) << option.lineWidth
+       << option.midLineWidth << qint64(option.features) << qint64(option.subControls)
+       << qint64(option.activeSubControls);
+  kept_.paint(*this, *event, look, [this, event] { QGroupBox::paintEvent(event); });
+}
+
+const StatusLabel::Sizes& StatusLabel::sizes() const {
+  const QString key = text() + QChar(ushort(alignment()));
+  auto found = sizes_.constFind(key);
+  if (found == sizes_.cend())
+    found = sizes_.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+  return *found;
+}
+
+QSize StatusLabel::sizeHint() const {
+  return sizes().hint;
+}
+
+QSize StatusLabel::minimumSizeHint() const {
+  return sizes().minimum;
+}
+
+bool StatusLabel::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+      sizes_.clear();
+      break;
+    default:
+      break;
+  }
+  return QLabel::event(event);
+}
+
+void StatusLabel::paintEvent(QPaintEvent* event) {
+  if (textFormat() != Qt::PlainText || !pixmap().isNull() || wordWrap()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QStyleOption option;
+  option.initFrom(this);
+  Look look(*this, option);
+  look << text() << qint64(alignment()) << margin() << indent() << frameStyle() << lineWidth()
+       << midLineWidth() << contentsMargins().left() << contentsMargins().top()
+       << contentsMargins().right() << contentsMargins().bottom() << qint64(foregroundRole());
+  kept_.paint(*this, *event, look, [this, event] { QLabel::paintEvent(event); });
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {

@@ -3,14 +3,27 @@
 // Qt widgets that report what the plain ones keep to themselves.
 
 #include <QAbstractSpinBox>
+#include <QByteArray>
+#include <QCheckBox>
+#include <QFont>
 #include <QFrame>
+#include <QGroupBox>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPoint>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRect>
 #include <QStatusBar>
 #include <QString>
-#include <QTimer>
+#include <QStyle>
+#include <QStyleOption>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -20,11 +33,20 @@ namespace tablo::ui::detail {
 // second: an exchange moves its progress bar every 10 ms, and drawing each step would cost more
 // than the exchange itself. What changed within a period is shown together at its end.
 inline constexpr std::chrono::milliseconds kRefreshInterval{33};
+// A progress bar that only grows is drawn about 15 times a second, and while one grows its window
+// keeps to the bar's pace: what else changed shows with the bar's next step.
+inline constexpr std::chrono::milliseconds kGrowthInterval{66};
+
+class RefreshSchedule;
 
 class WindowWidget : public QMainWindow {
  public:
-  WindowWidget();
+  explicit WindowWidget(RefreshSchedule& schedule);
+  ~WindowWidget() override;
   std::function<void()> on_close_box;
+
+  // A progress bar of the window has grown.
+  void note_growth() { last_growth_ = std::chrono::steady_clock::now(); }
 
  protected:
   bool event(QEvent* event) override;
@@ -33,8 +55,9 @@ class WindowWidget : public QMainWindow {
  private:
   void paint_pending();
 
-  QTimer paint_timer_;
+  RefreshSchedule& schedule_;
   std::chrono::steady_clock::time_point last_paint_;
+  std::chrono::steady_clock::time_point last_growth_;
 };
 
 // QStatusBar draws itself whole after every layout request, and a panel's new text makes one,
@@ -73,6 +96,139 @@ class PanelFrame : public QFrame {
 
  private:
   QString caption_;
+};
+
+// The look of a widget as its style sees it: the parts every style option has, then those of
+// the widget's kind.
+class Look {
+ public:
+  Look(const QWidget& widget, const QStyleOption& option);
+  Look& operator<<(qint64 value);
+  Look& operator<<(const QString& text);
+  const QByteArray& bytes() const { return bytes_; }
+  // The painter of a widget's paint event begins with its font.
+  const QFont& font() const { return font_; }
+
+ private:
+  QByteArray bytes_;
+  QFont font_;
+};
+
+// What the style drew for a widget, kept for the next time the widget is drawn alike. The
+// style's drawing of a bar or a button costs many times a copy of it, and an exchange shows the
+// same few looks every time: a bar's fills, buttons greyed out and back. What the style drew is
+// kept with the pixels it was drawn over, and is copied again only where the widget is drawn whole,
+// at the same place in its window, over the very same pixels and in the same look, so the copy
+// is what the style would draw. Anywhere else, such as in a grab, the widget draws itself.
+class KeptDrawings {
+ public:
+  explicit KeptDrawings(std::size_t capacity) : capacity_(capacity) {}
+
+  // Paints the widget for `event` from a kept drawing, or with `draw` (its own paint event),
+  // keeping what that drew. `look` holds all the drawing depends on besides the pixels beneath.
+  void paint(QWidget& widget, QPaintEvent& event, const Look& look,
+             const std::function<void()>& draw);
+
+ private:
+  struct Drawing {
+    QByteArray look;
+    QFont font;
+    QPoint place;
+    QImage beneath;
+    QImage drawn;
+  };
+
+  std::size_t capacity_;
+  std::vector<Drawing> drawings_;  // the latest used first
+};
+
+// A progress bar that grows is drawn from kept drawings. A busy bar moves by itself and a bar
+// with text is drawn as usual.
+class ProgressBar : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+  // The bar's value is set here: a bar drawn from a copy tells QProgressBar::setValue nothing, so
+  // its own judgement of whether a new value needs a repaint would go by an older drawing.
+  void show_value(int value);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  KeptDrawings kept_{48};  // about 35 kB each for a bar as wide as the main window's
+  int drawn_value_ = -1;
+};
+
+// Buttons and group boxes, drawn from kept drawings: greyed out at the start of an exchange and
+// back at its end.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  KeptDrawings kept_{6};
+};
+
+class CheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  KeptDrawings kept_{6};
+};
+
+class RadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  KeptDrawings kept_{6};
+};
+
+class GroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  KeptDrawings kept_{4};
+};
+
+// A status bar's panel. Its text changes a few times an exchange, and each change costs a layout
+// of the bar, which asks the text's size, and a drawing of the text: both lay the text out, which
+// costs more than the rest of either. The sizes are remembered for each text the panel has shown,
+// and its drawings are kept. A panel shows plain text only.
+class StatusLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Sizes {
+    QSize hint;
+    QSize minimum;
+  };
+  const Sizes& sizes() const;
+
+  // By text and alignment, for the font, style and margins the label has now.
+  mutable QHash<QString, Sizes> sizes_;
+  KeptDrawings kept_{8};
 };
 
 class LineEdit : public QLineEdit {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ui/conversions.h"
+#include "ui/qt_services.h"
 #include "ui/widgets.h"
 
 namespace tablo::ui::detail {
@@ -18,7 +19,7 @@ namespace tablo::ui::detail {
 
 WindowMirror::WindowMirror(controls::Window& window, QtServices& services)
     : Mirror(window, services), window_(window) {
-  auto* widget = new WindowWidget;
+  auto* widget = new WindowWidget(services.refresh_schedule());
   widget->on_close_box = [this] { act([this] { window_.close(); }); };
   client_ = new QWidget;
   widget->setCentralWidget(client_);
@@ -203,7 +204,7 @@ void PanelMirror::update_widget() {
 QWidget* PanelMirror::make(QWidget* parent) {
   framed_ = panel_.framed();
   if (framed_)
-    return new QGroupBox(parent);
+    return new GroupBox(parent);
   auto* frame = new PanelFrame(parent);
   frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
   return frame;

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -710,6 +711,12 @@ TEST_F(Binding, ProgressAndStatusBarsOnTheScreenEndAsTheirModelsDrawnAfresh) {
        }},
       {"a bar that starts again", [this] { form.progress.set_position(0); }},
       {"a full bar", [this] { form.progress.set_position(1000); }},
+      {"a text shown before", [this] { form.status.set_panel_text(1, "Sending"); }},
+      {"the panels' font",
+       [this] {
+         form.status.set_font({"Tahoma", 15, true, controls::kColorWindowText});
+         form.status.set_panel_text(1, "Sent OK");
+       }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.change);
@@ -719,6 +726,120 @@ TEST_F(Binding, ProgressAndStatusBarsOnTheScreenEndAsTheirModelsDrawnAfresh) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return progress.shows_as_drawn(); }, 1000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return status.shows_as_drawn(); }, 1000));
   }
+}
+
+// The style's drawings, counted: a widget drawn again alike is drawn from a copy. The widgets
+// given it go back to the application's style with it.
+class CountingStyle : public QProxyStyle {
+ public:
+  explicit CountingStyle(std::vector<QWidget*> widgets)
+      : QProxyStyle(QApplication::style()->name()), widgets_(std::move(widgets)) {
+    for (QWidget* widget : widgets_)
+      widget->setStyle(this);
+  }
+  ~CountingStyle() override {
+    for (QWidget* widget : widgets_)
+      widget->setStyle(nullptr);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    ++draws;
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    ++draws;
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                    bool enabled, const QString& text, QPalette::ColorRole role) const override {
+    ++draws;
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+  }
+
+  mutable int draws = 0;
+
+ private:
+  std::vector<QWidget*> widgets_;
+};
+
+// The changes an exchange makes, twice over: the second time every widget shows a look it showed
+// before, over the same pixels, and is drawn from a copy that is what the style would draw.
+TEST_F(Binding, WidgetsDrawnAgainAlikeAreCopiesThatLookAsDrawnAfresh) {
+  form.radio.set_items({"Off", "Low", "High"});
+  form.radio.set_item_index(1);
+  form.button.set_caption("Write");
+  form.check.set_caption("Auto");
+  form.progress.set_range(0, 1000);
+  form.status.set_panels({{"COM3", 60, Alignment::Left}, {"", 100, Alignment::Left}});
+  binding->flush();
+  std::vector<QWidget*> shown = {&widget<QPushButton>(form.button), &widget<QCheckBox>(form.check),
+                                 &widget<QGroupBox>(form.radio),
+                                 &widget<QProgressBar>(form.progress)};
+  for (QRadioButton* item : widget<QGroupBox>(form.radio).findChildren<QRadioButton*>())
+    shown.push_back(item);
+  for (QLabel* panel : widget<QStatusBar>(form.status).findChildren<QLabel*>())
+    shown.push_back(panel);
+  CountingStyle style(shown);
+
+  const struct {
+    bool enabled;
+    int position;
+    const char* status;
+  } steps[] = {{false, 200, "Sending"}, {false, 450, "Reading"}, {true, 450, "Sent OK"}};
+  std::vector<int> draws;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& step : steps) {
+      for (controls::Control* control :
+           std::initializer_list<controls::Control*>{&form.button, &form.check, &form.radio}) {
+        control->set_enabled(step.enabled);
+      }
+      form.progress.set_position(step.position);
+      form.status.set_panel_text(1, step.status);
+      binding->flush();
+      // Long enough for the window's held paint; nothing else draws in the meantime.
+      QTest::qWait(150);
+      draws.push_back(style.draws);
+      for (QWidget* each : shown) {
+        SCOPED_TRACE(testing::Message() << each->metaObject()->className() << " "
+                                        << text_of(step.status) << " round " << round);
+        EXPECT_TRUE(Screen(*each).shows_as_drawn());
+      }
+      // What the checks drew is not counted.
+      style.draws = draws.back();
+    }
+  }
+  EXPECT_GT(draws.at(2), 0);
+  EXPECT_EQ(draws.at(5), draws.at(2));
+}
+
+// A copy is used only over the pixels it was drawn over: a bar over a label whose text changed
+// is drawn again, and one over the text of before is a copy again.
+TEST_F(Binding, ABarOverPixelsThatChangedIsDrawnAgain) {
+  // The label lies under all of the bar, and its text under the bar's rounded end, where the bar
+  // lets it show through.
+  form.label.set_geometry({0, 0, 200, 60});
+  form.progress.set_geometry({12, 30, 170, 16});
+  form.progress.set_range(0, 1000);
+  form.progress.set_position(500);
+  auto& bar = widget<QProgressBar>(form.progress);
+  CountingStyle style({&bar});
+  const Screen screen(bar);
+  const auto drawn_over = [&](const char* text) {
+    form.label.set_caption(text);
+    binding->flush();
+    QTest::qWait(150);
+    const int draws = style.draws;
+    EXPECT_TRUE(screen.shows_as_drawn()) << text;
+    style.draws = draws;
+    return draws;
+  };
+  const std::string text = "\n\n" + std::string(20, 'W');
+  const int first = drawn_over(text.c_str());
+  const int second = drawn_over("");
+  EXPECT_GT(second, first);
+  EXPECT_EQ(drawn_over(text.c_str()), second);
 }
 
 TEST_F(Binding, WhatChangedBehindAHiddenWindowShowsWithIt) {

@@ -139,6 +139,34 @@ TEST(QtServicesWait, ADialogRunDuringTheWaitDoesNotSpinOnInputNobodyReads) {
   EXPECT_LT(dialog_wakes, 100);
 }
 
+// The notifier stays on from one wait to the next; input that comes after the last wait, which
+// nobody reads, must not make the loops that run next spin, nor end a wait on another descriptor.
+TEST(QtServicesWait, InputAfterTheLastWaitSpinsNoLoopAndEndsNoOtherWait) {
+  QtServices services("Test");
+  Pipe first;
+  Pipe second;
+  const Watchdog watchdog;
+  // The wait ends on a message with the notifier still on; then input comes.
+  QTimer::singleShot(5, [] {});
+  EXPECT_FALSE(services.wait_for_input(first.read_end()));
+  first.put();
+
+  int wakes = 0;
+  QEventLoop main_loop;
+  const auto counting = QObject::connect(QAbstractEventDispatcher::instance(),
+                                         &QAbstractEventDispatcher::awake, [&wakes] { ++wakes; });
+  QTimer::singleShot(50, &main_loop, &QEventLoop::quit);
+  main_loop.exec();
+  QObject::disconnect(counting);
+  EXPECT_LT(wakes, 100);
+
+  QTimer::singleShot(20, [] {});
+  EXPECT_FALSE(services.wait_for_input(second.read_end()));
+  // The input is still there for the next wait on its own descriptor.
+  EXPECT_TRUE(services.wait_for_input(first.read_end()));
+  EXPECT_TRUE(first.take());
+}
+
 // The real ports, counting the reads that found nothing.
 class CountingPorts : public link::SerialPorts {
  public:
