@@ -29,6 +29,14 @@ inline Milliseconds processor_time() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// How often the process has gone to sleep of its own accord: each sleep is a wake-up later, and
+// on a virtual machine a wake-up costs more than the little work most of them bring.
+inline long sleeps() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
+
 inline Milliseconds wire_time(std::size_t bytes) {
   return Milliseconds(1000.0 * static_cast<double>(bytes * kBitsPerByte) / kBaud);
 }

@@ -4,9 +4,12 @@
 // both ways (counted from the tablo's log, so whatever commands the upload sends are counted), and
 // the share of one core the program used: while it waited for a reply to begin, while a reply came
 // in byte by byte, and over the whole cycle. Run once with the services alone and once with the
-// windows bound to Qt widgets and drawn, as the program draws them.
+// windows bound to Qt widgets and drawn, as the program draws them. Beside each waiting phase: how
+// often the program slept in it, and what a process that only sleeps as often costs this machine.
 //
 // Usage: upload_bench [repetitions]
+
+#include <poll.h>
 
 #include <QTimer>
 #include <array>
@@ -132,13 +135,16 @@ class MeteredPorts : public tablo::link::SerialPorts {
   void start() {
     wall_ = {};
     processor_ = {};
+    sleeps_ = {};
     phase_ = kWorking;
     since_ = {std::chrono::steady_clock::now(), tablo::bench::processor_time()};
+    sleeps_since_ = tablo::bench::sleeps();
   }
   void stop() { enter(kWorking); }
 
   std::array<Milliseconds, kPhases> wall_{};
   std::array<Milliseconds, kPhases> processor_{};
+  std::array<long, kPhases> sleeps_{};
 
  private:
   void enter(Phase phase) {
@@ -147,18 +153,23 @@ class MeteredPorts : public tablo::link::SerialPorts {
     wall_[phase_] += now - since_.first;
     processor_[phase_] += processor - since_.second;
     since_ = {now, processor};
+    const long sleeps = tablo::bench::sleeps();
+    sleeps_[phase_] += sleeps - sleeps_since_;
+    sleeps_since_ = sleeps;
     phase_ = phase;
   }
 
   tablo::link::SerialPorts& ports_;
   Phase phase_ = kWorking;
   std::pair<std::chrono::steady_clock::time_point, Milliseconds> since_;
+  long sleeps_since_ = 0;
 };
 
 struct Totals {
   std::vector<double> walls, ratios, shares;
   std::array<Milliseconds, kPhases> wall{};
   std::array<Milliseconds, kPhases> processor{};
+  std::array<long, kPhases> sleeps{};
   Wire first;
 };
 
@@ -169,12 +180,36 @@ struct Targets {
   double whole_share = 0.0;
 };
 
+// What sleeping alone costs this machine: the processor share of a process that does nothing but
+// sleep `sleeps` times over `wall`, each sleep as long. On a virtual machine every wake-up is
+// charged far more than the work it brings, so this is the floor under any phase's figure.
+double sleeping_share(Milliseconds wall, double sleeps) {
+  if (sleeps < 1.0)
+    return 0.0;
+  const auto each = std::chrono::duration_cast<std::chrono::nanoseconds>(wall / sleeps);
+  const timespec timeout{.tv_sec = static_cast<time_t>(each.count() / 1'000'000'000),
+                         .tv_nsec = static_cast<long>(each.count() % 1'000'000'000)};
+  // About a second of it, for a steady figure.
+  const auto count = std::max(static_cast<long>(1s / each), 1L);
+  const tablo::bench::Sample sample = tablo::bench::measure([&] {
+    for (long i = 0; i < count; ++i)
+      ppoll(nullptr, 0, &timeout, nullptr);
+  });
+  return sample.processor_share();
+}
+
 void report(const char* what, const Totals& totals, const std::string& status,
             const Targets& targets) {
   const auto share = [&](Phase phase) {
     return 100.0 * totals.processor[phase].count() / totals.wall[phase].count();
   };
   const std::size_t runs = totals.walls.size();
+  const auto per_run = [&](Phase phase) {
+    return static_cast<double>(totals.sleeps[phase]) / static_cast<double>(runs);
+  };
+  const auto floor = [&](Phase phase) {
+    return sleeping_share(totals.wall[phase] / static_cast<double>(runs), per_run(phase));
+  };
   std::printf("%s, %zu runs\n", what, runs);
   std::printf("  status after the upload          \"%s\"\n", status.c_str());
   std::printf("  bytes exchanged                  %zu in %d lines\n", totals.first.bytes,
@@ -186,13 +221,19 @@ void report(const char* what, const Totals& totals, const std::string& status,
               tablo::bench::median(totals.ratios), targets.wall_per_wire);
   std::printf(
       "  cpu while waiting for replies    %.2f%% of one core   (target at most %g%%; %.1f ms "
-      "a run)\n",
+      "a run, %.0f sleeps; sleeping alone as often: %.2f%%)\n",
       share(kWaiting), targets.waiting_share,
-      totals.wall[kWaiting].count() / static_cast<double>(runs));
-  std::printf("  cpu while replies come in        %.2f%% of one core   (%.1f ms a run)\n",
-              share(kReceiving), totals.wall[kReceiving].count() / static_cast<double>(runs));
-  std::printf("  cpu in the program's own work    %.2f%% of one core   (%.1f ms a run)\n",
-              share(kWorking), totals.wall[kWorking].count() / static_cast<double>(runs));
+      totals.wall[kWaiting].count() / static_cast<double>(runs), per_run(kWaiting),
+      floor(kWaiting));
+  std::printf(
+      "  cpu while replies come in        %.2f%% of one core   (%.1f ms a run, %.0f sleeps; "
+      "sleeping alone as often: %.2f%%)\n",
+      share(kReceiving), totals.wall[kReceiving].count() / static_cast<double>(runs),
+      per_run(kReceiving), floor(kReceiving));
+  std::printf(
+      "  cpu in the program's own work    %.2f%% of one core   (%.1f ms a run, %.0f sleeps)\n",
+      share(kWorking), totals.wall[kWorking].count() / static_cast<double>(runs),
+      per_run(kWorking));
   std::printf("  median cpu over the whole cycle  %.2f%% of one core",
               tablo::bench::median(totals.shares));
   if (targets.whole_share > 0.0)
@@ -275,6 +316,7 @@ int main(int argc, char** argv) {
       for (int phase = 0; phase < kPhases; ++phase) {
         totals.wall[phase] += ports.wall_[phase];
         totals.processor[phase] += ports.processor_[phase];
+        totals.sleeps[phase] += ports.sleeps_[phase];
       }
     }
     return true;
@@ -296,7 +338,8 @@ int main(int argc, char** argv) {
   for (const auto& [window, observer] : observers)
     window->remove_observer(observer);
 
-  std::printf("Write cycle (Send_Data) at %d baud on the real Qt services\n", tablo::bench::kBaud);
+  std::printf("Write cycle (write_prices) at %d baud on the real Qt services\n",
+              tablo::bench::kBaud);
   std::printf("  on the wire:\n");
   for (const std::string& line : bare.first.lines)
     std::printf("    %s\n", line.size() > 72 ? (line.substr(0, 69) + "...").c_str() : line.c_str());
