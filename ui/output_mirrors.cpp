@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSizePolicy>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTextCursor>
@@ -182,7 +183,10 @@ void StatusBarMirror::update_widget() {
     if (i + 1 < panels.size()) {
       label.setFixedWidth(std::max(panels[i].width, 0));
     } else {
-      label.setMinimumWidth(std::max(panels[i].width, 0));
+      // The last panel takes what the others leave, to the right edge, and is cut there when
+      // that is less than its width: a bar too narrow for its panels never lays one over another.
+      label.setMinimumWidth(0);
+      label.setSizePolicy(QSizePolicy::Ignored, label.sizePolicy().verticalPolicy());
     }
   }
   update_control();

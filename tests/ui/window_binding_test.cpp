@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -603,6 +604,33 @@ TEST_F(Binding, ProgressAndStatusBarsFollowTheModel) {
   EXPECT_EQ(labels[1]->maximumWidth(), 100);
   EXPECT_TRUE(labels[1]->alignment().testFlag(Qt::AlignHCenter));
   EXPECT_TRUE(labels[2]->alignment().testFlag(Qt::AlignRight));
+}
+
+// Panels lie side by side at their widths and the last one takes the rest to the right edge. In a
+// bar without room for the last one's width it is cut, and no panel is laid over another's text.
+TEST_F(Binding, StatusPanelsLieSideBySideAndTheLastIsCutWhenTheBarIsTooNarrow) {
+  for (const int bar_width : {480, 360}) {
+    SCOPED_TRACE(bar_width);
+    form.status.set_geometry({0, 400, bar_width, 20});
+    form.status.set_panels({{"Reading Ok", 210, Alignment::Left},
+                            {"COM3", 67, Alignment::Center},
+                            {"", 45, Alignment::Center},
+                            {"12:00", 55, Alignment::Center}});
+    binding->flush();
+    QStatusBar& bar = widget<QStatusBar>(form.status);
+    bar.layout()->activate();
+    const auto labels = bar.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 4);
+    const std::array widths{210, 67, 45};
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      EXPECT_EQ(labels[i]->width(), widths[i]);
+      EXPECT_GT(labels[i + 1]->x(), labels[i]->geometry().right());
+    }
+    EXPECT_LE(labels[3]->geometry().right(), bar.width());
+    if (bar_width == 480) {
+      EXPECT_GE(labels[3]->width(), 55);
+    }
+  }
 }
 
 // Paint events a widget received.
