@@ -239,36 +239,11 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
   kept_.paint(*this, *event, look, [this, event] { QProgressBar::paintEvent(event); });
 }
 
-namespace {
-
 Look button_look(const QWidget& widget, const QStyleOptionButton& option) {
   Look look(widget, option);
   look << qint64(option.features) << option.text << option.icon.cacheKey()
        << option.iconSize.width() << option.iconSize.height();
   return look;
-}
-
-}  // namespace
-
-void PushButton::paintEvent(QPaintEvent* event) {
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  kept_.paint(*this, *event, button_look(*this, option),
-              [this, event] { QPushButton::paintEvent(event); });
-}
-
-void CheckBox::paintEvent(QPaintEvent* event) {
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  kept_.paint(*this, *event, button_look(*this, option),
-              [this, event] { QCheckBox::paintEvent(event); });
-}
-
-void RadioButton::paintEvent(QPaintEvent* event) {
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  kept_.paint(*this, *event, button_look(*this, option),
-              [this, event] { QRadioButton::paintEvent(event); });
 }
 
 void GroupBox::paintEvent(QPaintEvent* event) {

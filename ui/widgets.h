@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QPoint>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionButton>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -159,40 +161,31 @@ class ProgressBar : public QProgressBar {
   int drawn_value_ = -1;
 };
 
+// What a button's drawing depends on besides the pixels beneath it.
+Look button_look(const QWidget& widget, const QStyleOptionButton& option);
+
 // Buttons and group boxes, drawn from kept drawings: greyed out at the start of an exchange and
 // back at its end.
-class PushButton : public QPushButton {
+template <typename Button>
+class KeptButton : public Button {
  public:
-  using QPushButton::QPushButton;
+  using Button::Button;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paintEvent(QPaintEvent* event) override {
+    QStyleOptionButton option;
+    this->initStyleOption(&option);
+    kept_.paint(*this, *event, button_look(*this, option),
+                [this, event] { Button::paintEvent(event); });
+  }
 
  private:
   KeptDrawings kept_{6};
 };
 
-class CheckBox : public QCheckBox {
- public:
-  using QCheckBox::QCheckBox;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  KeptDrawings kept_{6};
-};
-
-class RadioButton : public QRadioButton {
- public:
-  using QRadioButton::QRadioButton;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  KeptDrawings kept_{6};
-};
+using PushButton = KeptButton<QPushButton>;
+using CheckBox = KeptButton<QCheckBox>;
+using RadioButton = KeptButton<QRadioButton>;
 
 class GroupBox : public QGroupBox {
  public:
