@@ -792,8 +792,10 @@ class CountingStyle : public QProxyStyle {
   std::vector<QWidget*> widgets_;
 };
 
-// The changes an exchange makes, twice over: the second time every widget shows a look it showed
-// before, over the same pixels, and is drawn from a copy that is what the style would draw.
+// The changes an exchange makes, three times over: the last time every widget shows a look it
+// showed before, over the same pixels, and is drawn from a copy that is what the style would draw.
+// The last round draws nothing more than the one before it, whatever the window's own state (its
+// activation, say) did while the first round ran.
 TEST_F(Binding, WidgetsDrawnAgainAlikeAreCopiesThatLookAsDrawnAfresh) {
   form.radio.set_items({"Off", "Low", "High"});
   form.radio.set_item_index(1);
@@ -817,7 +819,8 @@ TEST_F(Binding, WidgetsDrawnAgainAlikeAreCopiesThatLookAsDrawnAfresh) {
     const char* status;
   } steps[] = {{false, 200, "Sending"}, {false, 450, "Reading"}, {true, 450, "Sent OK"}};
   std::vector<int> draws;
-  for (int round = 0; round < 2; ++round) {
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
     for (const auto& step : steps) {
       for (controls::Control* control :
            std::initializer_list<controls::Control*>{&form.button, &form.check, &form.radio}) {
@@ -839,7 +842,7 @@ TEST_F(Binding, WidgetsDrawnAgainAlikeAreCopiesThatLookAsDrawnAfresh) {
     }
   }
   EXPECT_GT(draws.at(2), 0);
-  EXPECT_EQ(draws.at(5), draws.at(2));
+  EXPECT_EQ(draws.back(), draws.at(draws.size() - 1 - std::size(steps)));
 }
 
 // A copy is used only over the pixels it was drawn over: a bar over a label whose text changed
